@@ -1,0 +1,104 @@
+#include "cabinet/bridge/content_handler.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <strings.h>
+
+#include <system_error>
+
+#include "cabinet/bridge/byte_range.h"
+#include "cabinet/bridge/content_path.h"
+#include "cabinet/bridge/mime_type.h"
+
+namespace cabinet::bridge {
+namespace {
+
+ContentResponse textResponse(int status, std::string reason) {
+  ContentResponse response;
+  response.status = status;
+  response.text = reason + "\n";
+  response.length = response.text.size();
+  response.headers = {{"Content-Type", "text/plain; charset=utf-8"},
+                      {"Content-Length", std::to_string(response.length)}};
+  response.reason = std::move(reason);
+  return response;
+}
+
+}  // namespace
+
+ContentResponse notFoundResponse() {
+  return textResponse(404, "Not Found");
+}
+
+std::optional<std::string_view> ContentResponse::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+ContentHandler::ContentHandler(const std::filesystem::path& webRoot) {
+  std::error_code error;
+  root_ = std::filesystem::canonical(webRoot, error);
+  if (error || !std::filesystem::is_directory(root_, error)) root_.clear();
+}
+
+ContentResponse ContentHandler::handle(const ContentRequest& request) const {
+  const bool head = request.method == "HEAD";
+  if (request.method != "GET" && !head) {
+    auto response = textResponse(405, "Method Not Allowed");
+    response.headers.emplace_back("Allow", "GET, HEAD");
+    return response;
+  }
+  if (root_.empty()) return notFoundResponse();
+  auto path = resolveContentPath(root_, request.path);
+  if (!path) return notFoundResponse();
+
+  // The path is free of links now; O_NOFOLLOW refuses one swapped in since.
+  UniqueFd file(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  struct stat info {};
+  if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return notFoundResponse();
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const std::string contentType(mimeTypeForPath(*path));
+
+  RangeRequest range;
+  if (!request.range.empty()) range = parseRangeHeader(request.range, size);
+  if (range.kind == RangeRequest::Kind::Unsatisfiable) {
+    auto response = textResponse(416, "Range Not Satisfiable");
+    response.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+    response.headers.emplace_back("Accept-Ranges", "bytes");
+    return response;
+  }
+
+  ContentResponse response;
+  response.headers.emplace_back("Content-Type", contentType);
+  if (range.kind == RangeRequest::Kind::Partial) {
+    response.status = 206;
+    response.reason = "Partial Content";
+    response.offset = range.first;
+    response.length = range.length;
+    response.headers.emplace_back("Content-Range",
+                                  "bytes " + std::to_string(range.first) + "-" +
+                                      std::to_string(range.first + range.length - 1) + "/" +
+                                      std::to_string(size));
+  } else {
+    response.status = 200;
+    response.reason = "OK";
+    response.length = size;
+  }
+  response.headers.emplace_back("Content-Length", std::to_string(response.length));
+  response.headers.emplace_back("Accept-Ranges", "bytes");
+  if (head) {
+    response.length = 0;
+  } else {
+    response.file = std::move(file);
+  }
+  return response;
+}
+
+}  // namespace cabinet::bridge
