@@ -1,0 +1,54 @@
+#include "cabinet/bridge/http/request_builder.h"
+
+#include "percent_encoding.h"
+
+namespace cabinet::bridge::http {
+namespace {
+
+HttpFailure urlFailure(CURLUcode code) {
+  return HttpFailure{curl_url_strerror(code), "curl-url", static_cast<std::int64_t>(code)};
+}
+
+std::string asText(const Json& value) {
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+}  // namespace
+
+HttpRequestBuilder::HttpRequestBuilder() : handle_(curl_url()) {}
+
+std::optional<HttpFailure> HttpRequestBuilder::setUrl(const std::string& url) {
+  if (!handle_) return urlFailure(CURLUE_OUT_OF_MEMORY);
+  if (CURLUcode rc = curl_url_set(handle_.get(), CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK)
+    return urlFailure(rc);
+  char* scheme = nullptr;
+  if (CURLUcode rc = curl_url_get(handle_.get(), CURLUPART_SCHEME, &scheme, 0); rc != CURLUE_OK)
+    return urlFailure(rc);
+  std::string schemeText(scheme);
+  curl_free(scheme);
+  if (schemeText != "http" && schemeText != "https") return urlFailure(CURLUE_UNSUPPORTED_SCHEME);
+  url_ = url;
+  return std::nullopt;
+}
+
+void HttpRequestBuilder::setUrlParams(const Json& params, bool encode) {
+  params_ = params.is_object() ? params : Json::object();
+  encodeParams_ = encode;
+}
+
+void HttpRequestBuilder::openConnection() {
+  if (params_.empty() || url_.empty()) return;
+  for (const auto& [name, value] : params_.items()) {
+    std::string pair = encodeParams_
+                           ? percentEncode(name, "") + "=" + percentEncode(asText(value), "")
+                           : name + "=" + asText(value);
+    curl_url_set(handle_.get(), CURLUPART_QUERY, pair.c_str(), CURLU_APPENDQUERY);
+  }
+  char* merged = nullptr;
+  if (curl_url_get(handle_.get(), CURLUPART_URL, &merged, 0) == CURLUE_OK) {
+    url_ = merged;
+    curl_free(merged);
+  }
+}
+
+}  // namespace cabinet::bridge::http
