@@ -1,0 +1,277 @@
+#include "share_sheet_test_hook.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "cabinet/bridge/json.h"
+#include "cabinet/glib/object_ptr.h"
+#include "screen_capture.h"
+
+namespace cabinet::share {
+namespace {
+
+using bridge::Json;
+
+struct HookState {
+  bool enabled = false;
+  Json scripts = Json::array();
+  size_t nextScript = 0;
+  int refusals = 0;
+  std::map<const ShareSheet*, Json> scriptOf;
+  std::string pendingSaveTo;
+};
+
+void note(const std::string& line) {
+  std::fprintf(stderr, "[share-test] %s\n", line.c_str());
+}
+
+HookState& state() {
+  static HookState* hook = [] {
+    auto* s = new HookState;
+    const char* file = std::getenv("CABINET_SHARE_TEST_ACTIONS");
+    if (!file || !*file) return s;
+    std::ifstream in(file);
+    Json scripts = Json::parse(in, nullptr, false);
+    if (!scripts.is_array()) {
+      note(std::string("cannot read the scripts in ") + file);
+      return s;
+    }
+    s->enabled = true;
+    s->scripts = std::move(scripts);
+    return s;
+  }();
+  return *hook;
+}
+
+std::string artifactPath(const std::string& name) {
+  if (g_path_is_absolute(name.c_str())) return name;
+  const char* dir = std::getenv("CABINET_TEST_ARTIFACTS");
+  if (!dir || !*dir) return name;
+  g_mkdir_with_parents(dir, 0755);
+  return std::string(dir) + "/" + name;
+}
+
+void failSheet(ShareSheet& sheet, const std::string& why) {
+  note("sheet fails: " + why);
+  sheet.finishWith(ShareOutcome::failed("test", {"cabinet-share-test", 0, why}));
+}
+
+bool runCommand(std::vector<std::string> command) {
+  std::vector<char*> argv;
+  for (std::string& arg : command) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int status = 0;
+  glib::ErrorPtr error;
+  if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                    nullptr, &status, error.out()) ||
+      !g_spawn_check_wait_status(status, error.out())) {
+    note(std::string("command failed: ") + (error ? error->message : "?"));
+    return false;
+  }
+  return true;
+}
+
+// One sheet's script, advanced by a 20 ms timer: wait until drawn, check the
+// form, screenshot, wait for a refused share, resize, act.
+struct Run {
+  std::weak_ptr<ShareSheet> sheet;
+  Json script;
+  int stage = 0;
+  int ticks = 0;
+  int refusalsAtStart = 0;
+};
+
+bool step(Run& run) {
+  auto sheet = run.sheet.lock();
+  if (!sheet || !sheet->surface()) return false;
+  const Json& script = run.script;
+  ++run.ticks;
+  switch (run.stage) {
+    case 0:  // let it map and draw a few frames, for the picture
+      if (!gtk_widget_get_mapped(sheet->surface()) || run.ticks < 15) return true;
+      run.stage = 1;
+      run.ticks = 0;
+      [[fallthrough]];
+    case 1:
+      if (script.contains("expectForm")) {
+        std::string shown = sheet->form() == ShareSheet::Form::Popover ? "popover" : "sheet";
+        if (script["expectForm"] != shown) {
+          failSheet(*sheet, "expected a " + script["expectForm"].get<std::string>() +
+                                ", the sheet was shown as a " + shown);
+          return false;
+        }
+      }
+      if (script.contains("screenshot")) {
+        std::string path = artifactPath(script["screenshot"].get<std::string>());
+        std::string why;
+        if (captureScreen(gtk_widget_get_display(sheet->surface()), path, why)) {
+          note("saved " + path);
+        } else {
+          note("no screenshot: " + why);
+        }
+      }
+      run.stage = 2;
+      run.ticks = 0;
+      [[fallthrough]];
+    case 2:
+      if (script.value("awaitRefusal", false) && state().refusals <= run.refusalsAtStart) {
+        if (run.ticks < 500) return true;
+        failSheet(*sheet, "no share was refused while the sheet was shown");
+        return false;
+      }
+      run.stage = 3;
+      run.ticks = 0;
+      if (script.contains("resizeWindow")) {
+        gtk_window_set_default_size(sheet->window(), script["resizeWindow"][0].get<int>(),
+                                    script["resizeWindow"][1].get<int>());
+      }
+      [[fallthrough]];
+    case 3:
+      if (script.contains("resizeWindow") &&
+          gtk_widget_get_width(GTK_WIDGET(sheet->window())) !=
+              script["resizeWindow"][0].get<int>() &&
+          run.ticks < 250)
+        return true;
+      run.stage = 4;
+      [[fallthrough]];
+    default: {
+      std::string action = script.value("do", "none");
+      note("do " + action);
+      if (action == "cancel") {
+        sheet->clickCancel();
+      } else if (action == "escape") {
+        runCommand({"xdotool", "key", "Escape"});
+      } else if (action == "clickOutside") {
+        runCommand({"xdotool", "mousemove", "2", "2", "click", "1"});
+      } else if (action != "none") {
+        if (script.contains("saveTo")) state().pendingSaveTo = script["saveTo"].get<std::string>();
+        if (!sheet->clickActivity(action)) failSheet(*sheet, "the sheet offers no " + action);
+      }
+      return false;
+    }
+  }
+}
+
+std::vector<std::string> urisOf(const GValue* value) {
+  std::vector<std::string> uris;
+  if (!value || !G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return uris;
+  auto* list = static_cast<GdkFileList*>(g_value_get_boxed(value));
+  GSList* files = gdk_file_list_get_files(list);
+  for (GSList* f = files; f; f = f->next) {
+    glib::CharPtr uri(g_file_get_uri(G_FILE(f->data)));
+    uris.emplace_back(uri.get());
+  }
+  g_slist_free(files);
+  return uris;
+}
+
+struct ClipboardCheck {
+  Json expected;
+  ShareOutcome outcome;
+  ShareSheet::OutcomeHandler report;
+  std::string text;
+};
+
+void finishCheck(std::unique_ptr<ClipboardCheck> check, const std::vector<std::string>& uris) {
+  std::string why;
+  const Json& expected = check->expected;
+  if (expected.contains("text") && expected["text"] != check->text) {
+    why = "the clipboard's text is " + Json(check->text).dump() + ", expected " +
+          expected["text"].dump();
+  } else if (expected.contains("uris") && expected["uris"] != Json(uris)) {
+    why = "the clipboard's URI list is " + Json(uris).dump() + ", expected " +
+          expected["uris"].dump();
+  }
+  if (why.empty()) {
+    check->report(check->outcome);
+  } else {
+    note(why);
+    check->report(ShareOutcome::failed("test", {"cabinet-share-test", 0, why}));
+  }
+}
+
+}  // namespace
+
+void ShareSheetTestHook::sheetPresented(const std::shared_ptr<ShareSheet>& sheet) {
+  HookState& hook = state();
+  if (!hook.enabled) return;
+  if (hook.nextScript >= hook.scripts.size()) {
+    note("no script left for this sheet");
+    return;
+  }
+  Json script = hook.scripts[hook.nextScript++];
+  hook.scriptOf[sheet.get()] = script;
+  auto* run = new Run{sheet, script, 0, 0, hook.refusals};
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 20,
+      [](gpointer data) -> gboolean {
+        return step(*static_cast<Run*>(data)) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+      },
+      run, [](gpointer data) { delete static_cast<Run*>(data); });
+}
+
+void ShareSheetTestHook::refusalSeen() {
+  if (state().enabled) ++state().refusals;
+}
+
+void ShareSheetTestHook::fileChooserShown(GtkFileChooser* chooser) {
+  HookState& hook = state();
+  if (!hook.enabled || hook.pendingSaveTo.empty()) return;
+  auto file = glib::ObjectPtr<GFile>::adopt(g_file_new_for_path(hook.pendingSaveTo.c_str()));
+  hook.pendingSaveTo.clear();
+  glib::ObjectPtr<GFile> folder = glib::ObjectPtr<GFile>::adopt(g_file_get_parent(file.get()));
+  glib::CharPtr name(g_file_get_basename(file.get()));
+  if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+    gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
+    gtk_file_chooser_set_current_name(chooser, name.get());
+  } else {
+    gtk_file_chooser_set_current_folder(chooser, file.get(), nullptr);
+  }
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 300,
+      [](gpointer data) -> gboolean {
+        gtk_dialog_response(GTK_DIALOG(data), GTK_RESPONSE_ACCEPT);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(chooser), g_object_unref);
+}
+
+void ShareSheetTestHook::beforeReport(ShareSheet& sheet, const ShareOutcome& outcome,
+                                      ShareSheet::OutcomeHandler report) {
+  HookState& hook = state();
+  Json script;
+  if (auto it = hook.scriptOf.find(&sheet); it != hook.scriptOf.end()) {
+    script = std::move(it->second);
+    hook.scriptOf.erase(it);
+  }
+  if (!report) return;
+  if (!hook.enabled || !script.contains("expectClipboard") || !outcome.completed) {
+    report(outcome);
+    return;
+  }
+  // Read the clipboard back through GDK before the page hears of the outcome.
+  GdkClipboard* clipboard = gdk_display_get_clipboard(gdk_display_get_default());
+  auto* check = new ClipboardCheck{script["expectClipboard"], outcome, std::move(report), {}};
+  gdk_clipboard_read_text_async(
+      clipboard, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<ClipboardCheck> check(static_cast<ClipboardCheck*>(data));
+        glib::CharPtr text(gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr));
+        check->text = text ? text.get() : "";
+        gdk_clipboard_read_value_async(
+            GDK_CLIPBOARD(source), GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+              std::unique_ptr<ClipboardCheck> check(static_cast<ClipboardCheck*>(data));
+              const GValue* value =
+                  gdk_clipboard_read_value_finish(GDK_CLIPBOARD(source), result, nullptr);
+              finishCheck(std::move(check), urisOf(value));
+            },
+            check.release());
+      },
+      check);
+}
+
+}  // namespace cabinet::share
