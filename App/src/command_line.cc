@@ -1,0 +1,98 @@
+#include "command_line.h"
+
+#include <cctype>
+
+namespace cabinet::app {
+namespace {
+
+CommandLineResult failure(std::string error) {
+  return {std::nullopt, std::move(error)};
+}
+
+}  // namespace
+
+bool looksLikeUrl(const std::string& text) {
+  // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ), longer than one
+  // letter so that nothing resembling a drive letter counts.
+  const auto colon = text.find(':');
+  if (colon == std::string::npos || colon < 2) return false;
+  if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      std::string name = arg;
+      std::optional<std::string> inlineValue;
+      if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        inlineValue = arg.substr(eq + 1);
+      }
+      const bool takesValue = name == "--data-dir" || name == "--app-id" || name == "--screenshot";
+      if (!takesValue && inlineValue) return failure("option " + name + " takes no value");
+      std::string value;
+      if (takesValue) {
+        if (inlineValue) {
+          value = *inlineValue;
+        } else if (i + 1 < args.size()) {
+          value = args[++i];
+        } else {
+          return failure("option " + name + " needs a value");
+        }
+        if (value.empty()) return failure("option " + name + " needs a value");
+      }
+      if (name == "--data-dir") {
+        line.dataDir = value;
+      } else if (name == "--app-id") {
+        line.appId = value;
+      } else if (name == "--screenshot") {
+        line.screenshot = value;
+      } else if (name == "--windowed") {
+        line.windowed = true;
+      } else if (name == "--inspect") {
+        line.inspect = true;
+      } else if (name == "--help" || name == "-h") {
+        line.help = true;
+      } else {
+        return failure("unknown option " + name);
+      }
+      continue;
+    }
+    if (looksLikeUrl(arg)) {
+      line.urls.push_back(arg);
+    } else if (!line.webRoot && line.urls.empty()) {
+      line.webRoot = arg;
+    } else {
+      return failure("unexpected argument " + arg + " (the web root comes first, then URLs)");
+    }
+  }
+  return {std::move(line), {}};
+}
+
+std::string usageText() {
+  return "Usage: cabinet [--data-dir DIR] [--app-id ID] [--windowed] [--inspect]\n"
+         "               [--screenshot FILE] [WEB_ROOT] [URL...]\n"
+         "\n"
+         "  WEB_ROOT           a folder holding index.html (default: the bundled game)\n"
+         "  URL...             deep links handed to the game\n"
+         "  --data-dir DIR     the game's storage (default: $XDG_DATA_HOME/ID)\n"
+         "  --app-id ID        the application id (default: cabinet.json's appId or\n"
+         "                     org.cabinet.Demo)\n"
+         "  --windowed         a normal window instead of full screen\n"
+         "  --inspect          enable the web inspector\n"
+         "  --screenshot FILE  save the window as PNG once the game shows, then quit\n";
+}
+
+}  // namespace cabinet::app

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cabinet::app {
+
+// What the command line asks for:
+//   cabinet [--data-dir DIR] [--app-id ID] [--windowed] [--inspect]
+//           [--screenshot FILE] [WEB_ROOT] [URL...]
+struct CommandLine {
+  std::optional<std::filesystem::path> dataDir;
+  std::optional<std::string> appId;
+  bool windowed = false;
+  bool inspect = false;
+  bool help = false;
+  std::optional<std::filesystem::path> screenshot;
+  std::optional<std::filesystem::path> webRoot;
+  std::vector<std::string> urls;
+};
+
+struct CommandLineResult {
+  std::optional<CommandLine> commandLine;  // empty on error
+  std::string error;
+};
+
+// Parses the arguments after the program name. The first argument that is no
+// option and no URL is the web root; every URL is a deep link.
+CommandLineResult parseCommandLine(const std::vector<std::string>& args);
+
+// True when `text` starts with a URI scheme ("name:").
+bool looksLikeUrl(const std::string& text);
+
+std::string usageText();
+
+}  // namespace cabinet::app

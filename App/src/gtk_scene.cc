@@ -1,0 +1,46 @@
+#include "gtk_scene.h"
+
+namespace cabinet::app {
+
+GtkSceneWindow::GtkSceneWindow(GtkApplication* application, const WindowOptions& options)
+    : window_(glib::ObjectPtr<GtkWindow>::ref(GTK_WINDOW(gtk_application_window_new(application)))),
+      fullscreen_(options.fullscreen) {
+  gtk_window_set_title(window_.get(), options.title.c_str());
+  gtk_window_set_default_size(window_.get(), 1024, 720);
+}
+
+GtkSceneWindow::~GtkSceneWindow() {
+  // The controller goes first: it may still reach its window while it ends.
+  root_.reset();
+}
+
+void GtkSceneWindow::setRootViewController(std::shared_ptr<ViewController> controller) {
+  root_ = std::move(controller);
+  if (!root_) {
+    gtk_window_set_child(window_.get(), nullptr);
+    return;
+  }
+  root_->didMoveToWindow(window_.get());
+  gtk_window_set_child(window_.get(), root_->loadViewIfNeeded());
+}
+
+void GtkSceneWindow::makeKeyAndVisible() {
+  if (fullscreen_) gtk_window_fullscreen(window_.get());
+  gtk_window_present(window_.get());
+}
+
+GtkScene::GtkScene(GtkApplication* application, WindowOptions options)
+    : application_(application), options_(std::move(options)) {}
+
+std::shared_ptr<Window> GtkScene::makeWindow() {
+  auto window = std::make_shared<GtkSceneWindow>(application_, options_);
+  window_ = window;
+  return window;
+}
+
+GtkWindow* GtkScene::gtkWindow() const {
+  auto window = window_.lock();
+  return window ? window->gtkWindow() : nullptr;
+}
+
+}  // namespace cabinet::app

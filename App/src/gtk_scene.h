@@ -1,0 +1,53 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+
+#include "cabinet/glib/object_ptr.h"
+#include "scene.h"
+
+namespace cabinet::app {
+
+struct WindowOptions {
+  std::string title;
+  bool fullscreen = true;
+};
+
+// A GtkApplicationWindow holding its root view controller's view.
+class GtkSceneWindow final : public Window {
+ public:
+  GtkSceneWindow(GtkApplication* application, const WindowOptions& options);
+  ~GtkSceneWindow() override;
+
+  void setRootViewController(std::shared_ptr<ViewController> controller) override;
+  ViewController* rootViewController() const override { return root_.get(); }
+  void makeKeyAndVisible() override;
+
+  GtkWindow* gtkWindow() const noexcept { return window_.get(); }
+
+ private:
+  glib::ObjectPtr<GtkWindow> window_;
+  std::shared_ptr<ViewController> root_;
+  bool fullscreen_;
+};
+
+// A request to show the game: always a window scene here.
+class GtkScene final : public Scene {
+ public:
+  GtkScene(GtkApplication* application, WindowOptions options);
+
+  bool isWindowScene() const override { return true; }
+  std::shared_ptr<Window> makeWindow() override;
+
+  // The window made for this scene; null before.
+  GtkWindow* gtkWindow() const;
+
+ private:
+  GtkApplication* application_;
+  WindowOptions options_;
+  std::weak_ptr<GtkSceneWindow> window_;
+};
+
+}  // namespace cabinet::app

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace cabinet::app {
+
+// Once `webView` has loaded its page and the window has shown a few more
+// frames, saves the window as a PNG at `file` and calls `done` with an empty
+// text, or with what went wrong.
+void saveScreenshotWhenShown(GtkWindow* window, WebKitWebView* webView, std::filesystem::path file,
+                             std::function<void(std::string error)> done);
+
+}  // namespace cabinet::app

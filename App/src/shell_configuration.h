@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+namespace cabinet::app {
+
+inline constexpr const char* kDefaultAppId = "org.cabinet.Demo";
+inline constexpr const char* kDefaultTitle = "Cabinet";
+
+// Everything the shell runs with, once the command line, the game's manifest
+// and the environment are put together.
+struct ShellConfiguration {
+  std::string appId;
+  std::string title;
+  std::filesystem::path webRoot;  // absolute
+  std::filesystem::path dataDir;  // absolute
+  bool windowed = false;
+  bool inspect = false;
+  std::optional<std::filesystem::path> screenshot;
+  std::vector<std::string> urls;
+};
+
+struct ShellEnvironment {
+  std::filesystem::path userDataDir;     // $XDG_DATA_HOME
+  std::filesystem::path defaultWebRoot;  // the bundled game
+};
+
+struct ShellConfigurationResult {
+  std::optional<ShellConfiguration> configuration;  // empty on error
+  std::string error;
+};
+
+// The app id comes from --app-id, else the manifest, else the default; the
+// data dir from --data-dir, else the user data dir and the app id.
+ShellConfigurationResult resolveShellConfiguration(const CommandLine& line,
+                                                   const ShellEnvironment& environment);
+
+}  // namespace cabinet::app

@@ -1,0 +1,75 @@
+#include "navigation_policy.h"
+
+#include <string>
+
+#include "cabinet/bridge/app_origin.h"
+#include "cabinet/bridge/log.h"
+#include "cabinet/glib/object_ptr.h"
+
+namespace cabinet::bridge {
+namespace {
+
+bool isAppUri(const char* uri) {
+  const std::string_view text(uri ? uri : "");
+  if (!text.starts_with(kAppOrigin)) return false;
+  const std::string_view rest = text.substr(kAppOrigin.size());
+  return rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#';
+}
+
+bool isWebUri(const char* uri) {
+  const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
+  return scheme && (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
+}
+
+void openInBrowser(const char* uri) {
+  logLine({"[Cabinet] Opening in the default browser:", uri});
+  glib::ErrorPtr error;
+  if (!g_app_info_launch_default_for_uri(uri, nullptr, error.out()))
+    logLine({"[Cabinet] No browser opened", uri, "-", error ? error->message : "unknown error"});
+}
+
+// The URI a navigation decision is about.
+const char* requestUri(WebKitPolicyDecision* decision) {
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+  return request ? webkit_uri_request_get_uri(request) : nullptr;
+}
+
+// A navigation leaving the app in the main frame, or a new window: web pages
+// go to the browser, nothing else loads.
+void divert(WebKitPolicyDecision* decision, const char* uri) {
+  if (isWebUri(uri)) openInBrowser(uri);
+  webkit_policy_decision_ignore(decision);
+}
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      divert(decision, requestUri(decision));
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      // These come for every frame without saying which: the main frame is
+      // told apart only once its response arrives.
+      return FALSE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+      const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+      if (isAppUri(uri)) return FALSE;
+      divert(decision, uri);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void installNavigationPolicy(WebKitWebView* webView) {
+  g_signal_connect(webView, "decide-policy", G_CALLBACK(&onDecidePolicy), nullptr);
+}
+
+}  // namespace cabinet::bridge
