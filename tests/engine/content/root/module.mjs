@@ -1,0 +1,2 @@
+import { base } from "./dep.mjs";
+export const answer = base + 2;

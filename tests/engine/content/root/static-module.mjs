@@ -1,0 +1,2 @@
+import { answer } from "./module.mjs";
+window.staticModuleAnswer = answer;

@@ -1,0 +1,161 @@
+// Bundled content served through the app scheme, and media from the bundle.
+const { test, eq, ok, waitFor, run } = CabinetTest;
+
+const digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+const mediaEvent = (el, name, ms = 10000) =>
+  new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no ${name} (error ${el.error && el.error.code})`)), ms);
+    el.addEventListener(name, () => { clearTimeout(timer); resolve(); }, { once: true });
+    el.addEventListener("error", () => { clearTimeout(timer); reject(new Error(`media error ${el.error && el.error.code} before ${name}`)); }, { once: true });
+  });
+
+const loadedMetadata = async (el) => {
+  if (el.readyState >= HTMLMediaElement.HAVE_METADATA) return;
+  await mediaEvent(el, "loadedmetadata");
+};
+
+const loadScript = (src) =>
+  new Promise((resolve) => {
+    const s = document.createElement("script");
+    s.src = src;
+    s.onload = () => resolve("load");
+    s.onerror = () => resolve("error");
+    document.head.appendChild(s);
+  });
+
+test("files carry their content type", async () => {
+  const cases = [
+    ["digits.txt", "text/plain; charset=utf-8"],
+    ["index.html", "text/html; charset=utf-8"],
+    ["module.mjs", "text/javascript; charset=utf-8"],
+    ["flag.js", "text/javascript; charset=utf-8"],
+    ["add.wasm", "application/wasm"],
+    ["tone.wav", "audio/wav"],
+  ];
+  for (const [path, type] of cases) {
+    const res = await fetch(path);
+    eq(res.status, 200, path);
+    eq(res.headers.get("content-type"), type, path);
+  }
+  eq(await (await fetch("digits.txt")).text(), digits);
+});
+
+test("byte ranges answer 206, unsatisfiable ones 416", async () => {
+  const cases = [
+    ["bytes=2-5", 206, "bytes 2-5/36", "2345"],
+    ["bytes=30-", 206, "bytes 30-35/36", "uvwxyz"],
+    ["bytes=-3", 206, "bytes 33-35/36", "xyz"],
+    ["bytes=34-99", 206, "bytes 34-35/36", "yz"],
+    ["bytes=36-", 416, "bytes */36", null],
+  ];
+  for (const [range, status, contentRange, body] of cases) {
+    const res = await fetch("digits.txt", { headers: { Range: range } });
+    eq(res.status, status, range);
+    eq(res.headers.get("content-range"), contentRange, range);
+    if (body !== null) eq(await res.text(), body, range);
+  }
+});
+
+test("requests that leave the web root get 404", async () => {
+  const cases = [
+    "cabinet://app/%2e%2e/content-outside/secret.txt",
+    "cabinet://app/%2E%2E/content-outside/secret.txt",
+    "cabinet://app/sub/%2e%2e%2f%2e%2e%2fcontent-outside%2fsecret.txt",
+    "cabinet://app/..%2fcontent-outside%2fsecret.txt",
+    "cabinet://app/../content-outside/secret.txt",
+    "cabinet://app/outside-link.txt",
+    "cabinet://app/outside-dir/secret.txt",
+    "cabinet://app/digits.txt%00.png",
+    "cabinet://app/missing.txt",
+  ];
+  for (const url of cases) {
+    const res = await fetch(url);
+    eq(res.status, 404, url);
+  }
+  const inside = await fetch("inside-link.txt");
+  eq(inside.status, 200, "a link that stays inside");
+  eq(await inside.text(), digits);
+});
+
+test("other hosts of the scheme get nothing", async () => {
+  eq(await loadScript("cabinet://app/flag.js"), "load");
+  eq(await loadScript("cabinet://elsewhere/flag.js"), "error");
+});
+
+test("a directory URL serves its index.html", async () => {
+  for (const path of ["sub/", "sub"]) {
+    const res = await fetch(path);
+    eq(res.status, 200, path);
+    eq(res.headers.get("content-type"), "text/html; charset=utf-8", path);
+    eq((await res.text()).trim(), "<p>sub</p>", path);
+  }
+});
+
+test("WebAssembly.instantiateStreaming compiles from the bundle", async () => {
+  const { instance } = await WebAssembly.instantiateStreaming(fetch("add.wasm"));
+  eq(instance.exports.add(2, 3), 5);
+});
+
+test("ES modules load, statically and dynamically", async () => {
+  await waitFor(() => window.staticModuleAnswer !== undefined, 5000, "the static module");
+  eq(window.staticModuleAnswer, 42);
+  const module = await import("./module.mjs");
+  eq(module.answer, 42);
+});
+
+test("new Audio of the bundle plays and seeks", async () => {
+  const audio = new Audio("tone.wav");
+  ok(audio instanceof HTMLAudioElement, "an audio element");
+  eq(audio.preload, "auto");
+  await loadedMetadata(audio);
+  ok(Math.abs(audio.duration - 2) < 0.05, `duration ${audio.duration}`);
+  eq(audio.src, "cabinet://app/tone.wav");
+  eq(audio.currentSrc, "cabinet://app/tone.wav");
+  const seeked = mediaEvent(audio, "seeked");
+  audio.currentTime = 1.25;
+  await seeked;
+  ok(Math.abs(audio.currentTime - 1.25) < 0.1, `currentTime ${audio.currentTime}`);
+});
+
+test("media elements made by the parser load from the bundle", async () => {
+  for (const id of ["parsed", "with-source"]) {
+    const el = document.getElementById(id);
+    await loadedMetadata(el);
+    eq(el.currentSrc, "cabinet://app/tone.wav", id);
+  }
+  eq(document.querySelector("#parsed").getAttribute("src"), "cabinet://app/tone.wav");
+});
+
+test("src set by property, attribute or markup loads", async () => {
+  const byProperty = document.createElement("audio");
+  byProperty.src = "cabinet://app/tone.wav";
+  const byAttribute = document.createElement("audio");
+  byAttribute.setAttribute("src", "./sub/../tone.wav");
+  const holder = document.createElement("div");
+  holder.innerHTML = '<video preload="metadata"><source src="tone.wav"></video>';
+  document.body.appendChild(holder);
+  for (const el of [byProperty, byAttribute, holder.firstChild]) {
+    el.preload = "metadata";
+    await loadedMetadata(el);
+    eq(el.currentSrc, "cabinet://app/tone.wav");
+  }
+});
+
+test("blob, data and other URLs are left alone", async () => {
+  const blobUrl = URL.createObjectURL(await (await fetch("tone.wav")).blob());
+  const cases = [blobUrl, "data:audio/wav;base64,UklGRg==", "https://example.invalid/a.mp3"];
+  for (const url of cases) {
+    const el = document.createElement("audio");
+    el.preload = "none";
+    el.src = url;
+    eq(el.src, url);
+    el.setAttribute("src", url);
+    eq(el.getAttribute("src"), url);
+  }
+  const blobAudio = new Audio(blobUrl);
+  await loadedMetadata(blobAudio);
+  eq(blobAudio.currentSrc, blobUrl);
+});
+
+run();
