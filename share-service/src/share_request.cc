@@ -37,8 +37,11 @@ ShareRequest assembleShareRequest(const bridge::Call& call) {
 
 std::optional<std::string> localPathOfUrl(std::string_view url) {
   std::string owned(url);
-  glib::CharPtr path(g_filename_from_uri(owned.c_str(), nullptr, nullptr));
-  if (!path) return std::nullopt;
+  char* host = nullptr;
+  glib::CharPtr path(g_filename_from_uri(owned.c_str(), &host, nullptr));
+  glib::CharPtr hostName(host);
+  // A file on another host is not the local file of the same path.
+  if (!path || (host && std::string_view(host) != "localhost")) return std::nullopt;
   return std::string(path.get());
 }
 
