@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace cabinet::bridge::http {
 namespace {
@@ -87,13 +86,11 @@ void PlatformRequest::applyTo(CURL* easy) const {
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method_.c_str());
   }
   if (headers_) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_.get());
-  if (timeoutSeconds_ > 0) {
-    // The platform's request timeout is an idle timeout: a large body on a
-    // slow link must not fail only for taking long.
+  // The rest of the timeout, the transfer standing still, is watched by the
+  // transfer's own progress callback: libcurl's low-speed check averages over
+  // several seconds and would overshoot short timeouts.
+  if (timeoutSeconds_ > 0)
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, clampToLong(timeoutSeconds_ * 1000));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, clampToLong(std::ceil(timeoutSeconds_)));
-  }
 }
 
 }  // namespace cabinet::bridge::http

@@ -1,5 +1,7 @@
 #include "cabinet/bridge/http/request_builder.h"
 
+#include <algorithm>
+
 #include "percent_encoding.h"
 
 namespace cabinet::bridge::http {
@@ -38,17 +40,19 @@ void HttpRequestBuilder::setUrlParams(const Json& params, bool encode) {
 
 void HttpRequestBuilder::openConnection() {
   if (params_.empty() || url_.empty()) return;
+  // Merged as text: a round trip through libcurl's URL API would rewrite the
+  // escapes already in the address.
+  std::string query;
   for (const auto& [name, value] : params_.items()) {
-    std::string pair = encodeParams_
-                           ? percentEncode(name, "") + "=" + percentEncode(asText(value), "")
+    if (!query.empty()) query += '&';
+    query += encodeParams_ ? percentEncode(name, "") + "=" + percentEncode(asText(value), "")
                            : name + "=" + asText(value);
-    curl_url_set(handle_.get(), CURLUPART_QUERY, pair.c_str(), CURLU_APPENDQUERY);
   }
-  char* merged = nullptr;
-  if (curl_url_get(handle_.get(), CURLUPART_URL, &merged, 0) == CURLUE_OK) {
-    url_ = merged;
-    curl_free(merged);
-  }
+  std::size_t fragment = std::min(url_.find('#'), url_.size());
+  std::size_t mark = url_.find('?');
+  std::string joiner = "?";
+  if (mark < fragment) joiner = (mark + 1 == fragment || url_[fragment - 1] == '&') ? "" : "&";
+  url_.insert(fragment, joiner + query);
 }
 
 }  // namespace cabinet::bridge::http

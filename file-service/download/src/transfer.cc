@@ -85,6 +85,7 @@ bool Transfer::prepare() {
   curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
   platformRequest_.applyTo(easy_);
+  lastActivity_ = std::chrono::steady_clock::now();
   return true;
 }
 
@@ -152,8 +153,20 @@ std::size_t Transfer::onHeader(char* data, std::size_t size, std::size_t count, 
   return bytes;
 }
 
-int Transfer::onTick(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(self)->cancelled_.load() ? 1 : 0;
+int Transfer::onTick(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto* transfer = static_cast<Transfer*>(self);
+  if (transfer->cancelled_) return 1;
+  double limit = transfer->platformRequest_.timeoutSeconds();
+  if (limit <= 0) return 0;
+  auto now = std::chrono::steady_clock::now();
+  if (received + sent != transfer->bytesSeen_) {
+    transfer->bytesSeen_ = received + sent;
+    transfer->lastActivity_ = now;
+  } else if (std::chrono::duration<double>(now - transfer->lastActivity_).count() >= limit) {
+    transfer->timedOut_ = true;
+    return 1;
+  }
+  return 0;
 }
 
 void Transfer::complete(CURLcode result) noexcept {
@@ -172,6 +185,10 @@ void Transfer::completeStep(CURLcode result) {
   if (writeErrno_ != 0) {
     failTransfer(posixError(writeErrno_), status);
     return;
+  }
+  if (timedOut_ && result == CURLE_ABORTED_BY_CALLBACK) {
+    result = CURLE_OPERATION_TIMEDOUT;
+    errorText_[0] = '\0';
   }
   if (result != CURLE_OK) {
     std::string text = errorText_[0] ? errorText_ : curl_easy_strerror(result);

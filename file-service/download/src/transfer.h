@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,6 +66,10 @@ class Transfer {
   double lastProgressEvent_ = 0;  // seconds since 1970; 0 lets the first report through
   std::vector<std::string> setCookieHeaders_;
   std::atomic<bool> cancelled_{false};
+  // The idle part of the request's timeout.
+  std::chrono::steady_clock::time_point lastActivity_;
+  curl_off_t bytesSeen_ = 0;
+  bool timedOut_ = false;
 };
 
 }  // namespace cabinet::files::detail

@@ -3,7 +3,9 @@
 namespace cabinet::files::detail {
 namespace {
 
-constexpr int kIdleWaitMilliseconds = 1000;
+// Short while transfers run, so their idle timeouts are checked in time.
+constexpr int kBusyWaitMilliseconds = 100;
+constexpr int kIdleWaitMilliseconds = 10000;
 
 }  // namespace
 
@@ -51,7 +53,8 @@ void TransferEngine::run() {
       curl_multi_remove_handle(multi_, transfer->easy());
       transfer->complete(result);
     }
-    curl_multi_poll(multi_, nullptr, 0, kIdleWaitMilliseconds, nullptr);
+    curl_multi_poll(multi_, nullptr, 0,
+                    running_.empty() ? kIdleWaitMilliseconds : kBusyWaitMilliseconds, nullptr);
   }
 }
 

@@ -16,10 +16,14 @@ namespace cabinet::bridge::http {
 // so it must outlive the transfer it was applied to.
 class PlatformRequest {
  public:
-  // Sets address, allowed protocols, method, header fields, body and timeout.
+  // Sets address, allowed protocols, method, header fields, body and the
+  // connect part of the timeout.
   void applyTo(CURL* easy) const;
 
   const std::string& url() const { return url_; }
+  // How long connecting, or the transfer standing still, may last; zero or
+  // less: no limit of ours.
+  double timeoutSeconds() const { return timeoutSeconds_; }
 
  private:
   friend class HttpRequest;
@@ -41,7 +45,8 @@ class HttpRequest {
   // One field per key; a value that is not text is sent as its JSON text.
   void setHeaders(const Json& headers);
   // Seconds, fractions allowed. How long connecting, or the transfer standing
-  // still, may last; zero or less keeps libcurl's defaults.
+  // still, may last: an idle timeout, so a large body on a slow link does not
+  // fail only for taking long. Zero or less sets no limit.
   void setTimeout(double seconds) { timeoutSeconds_ = seconds; }
   // Text is sent as it is, any other value as its JSON text. No content type
   // is named.
