@@ -34,6 +34,16 @@
   const setAttributeNS = Element.prototype.setAttributeNS;
   const getAttributeNS = Element.prototype.getAttributeNS;
 
+  // A bundle file is of the page's own origin, so WebAudio and canvas may
+  // read it; from the media server that takes a CORS request, which the
+  // server grants to the app origin.
+  const keepReadable = (el) => {
+    const media = el instanceof HTMLSourceElement ? el.parentElement : el;
+    if (media instanceof HTMLMediaElement && !media.hasAttribute("crossorigin")) {
+      setAttribute.call(media, "crossorigin", "anonymous");
+    }
+  };
+
   // Rewrites an element's src attribute in place when it names the bundle.
   // Answers whether it did.
   const rewriteElement = (el) => {
@@ -42,6 +52,7 @@
     if (value === null) return false;
     const mapped = toMedia(value, el.baseURI);
     if (mapped === null) return false;
+    keepReadable(el);
     setAttribute.call(el, "src", mapped);
     return true;
   };
@@ -58,7 +69,9 @@
       set: wrapSetter && desc.set
         ? function (value) {
             const mapped = toMedia(value, this.baseURI);
-            desc.set.call(this, mapped === null ? value : mapped);
+            if (mapped === null) return desc.set.call(this, value);
+            keepReadable(this);
+            desc.set.call(this, mapped);
           }
         : desc.set,
     });
@@ -71,7 +84,10 @@
   Element.prototype.setAttribute = function (name, value) {
     if (isMediaOrSource(this) && isSrc(name)) {
       const mapped = toMedia(String(value), this.baseURI);
-      if (mapped !== null) return setAttribute.call(this, name, mapped);
+      if (mapped !== null) {
+        keepReadable(this);
+        return setAttribute.call(this, name, mapped);
+      }
     }
     return setAttribute.call(this, name, value);
   };
@@ -82,7 +98,10 @@
   Element.prototype.setAttributeNS = function (ns, name, value) {
     if (isMediaOrSource(this) && ns === null && isSrc(name)) {
       const mapped = toMedia(String(value), this.baseURI);
-      if (mapped !== null) return setAttributeNS.call(this, ns, name, mapped);
+      if (mapped !== null) {
+        keepReadable(this);
+        return setAttributeNS.call(this, ns, name, mapped);
+      }
     }
     return setAttributeNS.call(this, ns, name, value);
   };

@@ -93,11 +93,12 @@ TEST_F(MediaServerTest, Requests) {
   struct Case {
     std::string url;
     std::string range;
-    long status;
+    long status;              // kRefused: 404, or 400 from the HTTP library's own checks
     const char* contentType;  // nullptr: not checked
     const char* body;         // nullptr: not checked
   };
   std::string prefix = base.substr(origin.size());
+  constexpr long kRefused = -1;
   const Case cases[] = {
       {base + "digits.txt", "", 200, "text/plain; charset=utf-8", "0123456789"},
       {base + "tone.wav", "", 200, "audio/wav", "RIFF....WAVE"},
@@ -107,8 +108,8 @@ TEST_F(MediaServerTest, Requests) {
       {base + "digits.txt", "bytes=10-", 416, nullptr, nullptr},
       {base + "missing.txt", "", 404, nullptr, nullptr},
       {base + "leak.txt", "", 404, nullptr, nullptr},
-      {base + "%2e%2e/outside/secret.txt", "", 404, nullptr, nullptr},
-      {base + "..%2foutside%2fsecret.txt", "", 404, nullptr, nullptr},
+      {base + "%2e%2e/outside/secret.txt", "", kRefused, nullptr, nullptr},
+      {base + "..%2foutside%2fsecret.txt", "", kRefused, nullptr, nullptr},
       {origin + "/digits.txt", "", 404, nullptr, nullptr},
       {origin + prefix.substr(0, prefix.size() - 1), "", 404, nullptr, nullptr},
       {origin + "/0123456789abcdef0123456789abcdef/digits.txt", "", 404, nullptr, nullptr},
@@ -119,6 +120,11 @@ TEST_F(MediaServerTest, Requests) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url + " [" + c.range + "]");
     HttpAnswer answer = request(c.url, c.range);
+    if (c.status == kRefused) {
+      EXPECT_TRUE(answer.status == 404 || answer.status == 400) << answer.status;
+      EXPECT_EQ(answer.body.find("secret"), std::string::npos);
+      continue;
+    }
     EXPECT_EQ(answer.status, c.status);
     if (c.contentType) {
       EXPECT_EQ(answer.headers["content-type"], c.contentType);

@@ -138,6 +138,7 @@ void MediaServer::Impl::serve(SoupServerMessage* message) const {
   const char* origin = soup_message_headers_get_one(requestHeaders, "Origin");
   if (origin && std::string_view(origin) == kAppOrigin) {
     soup_message_headers_replace(headers, "Access-Control-Allow-Origin", origin);
+    soup_message_headers_replace(headers, "Access-Control-Allow-Credentials", "true");
   }
   soup_message_headers_append(headers, "Vary", "Origin");
 

@@ -1,5 +1,16 @@
 // Bundled content served through the app scheme, and media from the bundle.
-const { test, eq, ok, waitFor, run } = CabinetTest;
+const { eq, ok, waitFor, run } = CabinetTest;
+
+// The engine's Error.stack leaves out the message; put it in front.
+const test = (name, fn) =>
+  CabinetTest.test(name, async () => {
+    try {
+      await fn();
+    } catch (e) {
+      if (e instanceof Error) e.stack = `${e.message}\n${e.stack}`;
+      throw e;
+    }
+  });
 
 const digits = "0123456789abcdefghijklmnopqrstuvwxyz";
 
@@ -39,6 +50,9 @@ test("files carry their content type", async () => {
     eq(res.headers.get("content-type"), type, path);
   }
   eq(await (await fetch("digits.txt")).text(), digits);
+  const head = await fetch("digits.txt", { method: "HEAD" });
+  eq(head.status, 200, "HEAD");
+  eq(await head.text(), "", "HEAD body");
 });
 
 test("byte ranges answer 206, unsatisfiable ones 416", async () => {
@@ -140,6 +154,51 @@ test("src set by property, attribute or markup loads", async () => {
     await loadedMetadata(el);
     eq(el.currentSrc, "cabinet://app/tone.wav");
   }
+});
+
+test("a bundle name with a space plays", async () => {
+  const audio = new Audio("tone%20copy.wav");
+  await loadedMetadata(audio);
+  eq(audio.currentSrc, "cabinet://app/tone%20copy.wav");
+  const spelled = new Audio("tone copy.wav");
+  await loadedMetadata(spelled);
+});
+
+test("the media server serves the bundle to the app, behind its prefix", async () => {
+  const audio = new Audio("tone.wav");
+  // The attribute node shows the URL the engine really loads.
+  const real = audio.getAttributeNode("src").value;
+  ok(/^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\/tone\.wav$/.test(real), real);
+  eq(audio.crossOrigin, "anonymous", "read as if same-origin");
+  const base = real.slice(0, -"tone.wav".length);
+  const origin = new URL(real).origin;
+
+  const whole = await fetch(real);
+  eq(whole.status, 200);
+  eq(whole.headers.get("content-type"), "audio/wav");
+  const part = await fetch(base + "digits.txt", { headers: { Range: "bytes=1-3" } });
+  eq(part.status, 206);
+  eq(await part.text(), "123");
+
+  const refused = [
+    [origin + "/tone.wav", [404]],
+    [origin + "/" + "0".repeat(32) + "/tone.wav", [404]],
+    [base + "outside-link.txt", [404]],
+    // The HTTP library may refuse these itself, without CORS headers.
+    [base + "%2e%2e/content-outside/secret.txt", [400, 404, "blocked"]],
+    [base + "..%2fcontent-outside%2fsecret.txt", [400, 404, "blocked"]],
+  ];
+  for (const [url, statuses] of refused) {
+    const status = await fetch(url).then((res) => res.status, () => "blocked");
+    ok(statuses.includes(status), `${url}: ${status}`);
+  }
+
+  const withCredentials = document.createElement("audio");
+  withCredentials.crossOrigin = "use-credentials";
+  withCredentials.preload = "metadata";
+  withCredentials.src = "tone.wav";
+  await loadedMetadata(withCredentials);
+  eq(withCredentials.crossOrigin, "use-credentials");
 });
 
 test("blob, data and other URLs are left alone", async () => {
