@@ -39,6 +39,7 @@ int AppDelegate::run(const char* programName) {
   g_signal_connect(app, "shutdown", G_CALLBACK(&AppDelegate::onShutdown), this);
   g_signal_connect(app, "activate", G_CALLBACK(&AppDelegate::onActivate), this);
   g_signal_connect(app, "open", G_CALLBACK(&AppDelegate::onOpen), this);
+  g_signal_connect(app, "window-removed", G_CALLBACK(&AppDelegate::onWindowRemoved), this);
 
   glib::ObjectPtr<GSimpleAction> action = glib::ObjectPtr<GSimpleAction>::adopt(
       g_simple_action_new(kUserActivityAction, G_VARIANT_TYPE("(ss)")));
@@ -71,6 +72,13 @@ void AppDelegate::onShutdown(GApplication*, gpointer data) {
   if (self->inhibitCookie_)
     gtk_application_uninhibit(self->application_.get(), self->inhibitCookie_);
   self->inhibitCookie_ = 0;
+}
+
+void AppDelegate::onWindowRemoved(GtkApplication*, GtkWindow* window, gpointer data) {
+  auto* self = static_cast<AppDelegate*>(data);
+  auto it = std::find_if(self->scenes_.begin(), self->scenes_.end(),
+                         [window](const auto& record) { return record->window == window; });
+  if (it != self->scenes_.end()) self->sceneClosed(it->get());
 }
 
 void AppDelegate::onActivate(GApplication*, gpointer data) {
@@ -125,14 +133,6 @@ AppDelegate::SceneRecord& AppDelegate::connectScene(const SceneConnectionOptions
   scene.window = scene.scene->gtkWindow();
   if (!scene.window) return scene;
 
-  g_signal_connect(scene.window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
-                     auto* self = static_cast<AppDelegate*>(data);
-                     auto it = std::find_if(
-                         self->scenes_.begin(), self->scenes_.end(),
-                         [widget](const auto& r) { return GTK_WIDGET(r->window) == widget; });
-                     if (it != self->scenes_.end()) self->sceneClosed(it->get());
-                   }),
-                   this);
   scene.watcher = std::make_unique<WindowLifecycleWatcher>(
       scene.window, [this, record = &scene](ActivityState from, ActivityState to) {
         for (LifecycleEvent event : transitionsBetween(from, to))
@@ -160,7 +160,7 @@ void AppDelegate::sceneClosed(SceneRecord* record) {
   scenes_.erase(it);
   applicationState_.windowRemoved(closing.get());
   closing->watcher.reset();
-  // The window is still being destroyed: let its controller go once that is over.
+  // The window is still being taken down: let its controller go once that is over.
   closing_.push_back(std::move(closing));
   g_idle_add_full(
       G_PRIORITY_DEFAULT,

@@ -51,6 +51,7 @@ class AppDelegate {
   static void onShutdown(GApplication*, gpointer self);
   static void onActivate(GApplication*, gpointer self);
   static void onOpen(GApplication*, GFile** files, int count, const char* hint, gpointer self);
+  static void onWindowRemoved(GtkApplication*, GtkWindow* window, gpointer self);
   static void onUserActivity(GSimpleAction*, GVariant* parameter, gpointer self);
 
   void applicationDidFinishLaunching();

@@ -1,0 +1,93 @@
+#include "shell_configuration.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace cabinet::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ShellConfigurationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cabinet-config-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::create_directories(dir_ / "game");
+    std::ofstream(dir_ / "game" / "index.html") << "<p>game</p>";
+    fs::create_directories(dir_ / "bundled");
+    std::ofstream(dir_ / "bundled" / "index.html") << "<p>bundled</p>";
+    environment_ = {dir_ / "data-home", dir_ / "bundled"};
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void writeManifest(const std::string& text) {
+    std::ofstream(dir_ / "game" / "cabinet.json") << text;
+  }
+
+  ShellConfigurationResult resolve(std::vector<std::string> args) {
+    auto parsed = parseCommandLine(args);
+    EXPECT_TRUE(parsed.commandLine) << parsed.error;
+    return resolveShellConfiguration(*parsed.commandLine, environment_);
+  }
+
+  fs::path dir_;
+  ShellEnvironment environment_;
+};
+
+TEST_F(ShellConfigurationTest, DefaultsToTheBundledGame) {
+  auto result = resolve({});
+  ASSERT_TRUE(result.configuration) << result.error;
+  EXPECT_EQ(result.configuration->webRoot, dir_ / "bundled");
+  EXPECT_EQ(result.configuration->appId, "org.cabinet.Demo");
+  EXPECT_EQ(result.configuration->dataDir, dir_ / "data-home" / "org.cabinet.Demo");
+  EXPECT_EQ(result.configuration->title, "Cabinet");
+  EXPECT_FALSE(result.configuration->windowed);
+}
+
+TEST_F(ShellConfigurationTest, ManifestGivesAppIdTitleAndDataDir) {
+  writeManifest(R"({"appId": "org.example.Game", "title": "My Game"})");
+  auto result = resolve({(dir_ / "game").string()});
+  ASSERT_TRUE(result.configuration) << result.error;
+  EXPECT_EQ(result.configuration->appId, "org.example.Game");
+  EXPECT_EQ(result.configuration->title, "My Game");
+  EXPECT_EQ(result.configuration->dataDir, dir_ / "data-home" / "org.example.Game");
+}
+
+TEST_F(ShellConfigurationTest, CommandLineWinsOverManifest) {
+  writeManifest(R"({"appId": "org.example.Game"})");
+  auto result = resolve({"--app-id", "org.other.App", "--data-dir", (dir_ / "d").string(),
+                         (dir_ / "game").string(), "cabinet-demo://x"});
+  ASSERT_TRUE(result.configuration) << result.error;
+  EXPECT_EQ(result.configuration->appId, "org.other.App");
+  EXPECT_EQ(result.configuration->dataDir, dir_ / "d");
+  EXPECT_EQ(result.configuration->urls, std::vector<std::string>{"cabinet-demo://x"});
+}
+
+TEST_F(ShellConfigurationTest, RelativePathsBecomeAbsolute) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  auto result = resolve({"--data-dir", "d", "--screenshot", "s.png", "game"});
+  fs::current_path(before);
+  ASSERT_TRUE(result.configuration) << result.error;
+  EXPECT_EQ(result.configuration->webRoot, dir_ / "game");
+  EXPECT_EQ(result.configuration->dataDir, dir_ / "d");
+  EXPECT_EQ(result.configuration->screenshot, dir_ / "s.png");
+}
+
+TEST_F(ShellConfigurationTest, Errors) {
+  EXPECT_FALSE(resolve({(dir_ / "nothing-here").string()}).configuration);
+  EXPECT_FALSE(resolve({"--app-id", "not an id"}).configuration);
+  writeManifest(R"({"appId": "no"})");
+  EXPECT_FALSE(resolve({(dir_ / "game").string()}).configuration);
+  writeManifest("{broken");
+  auto result = resolve({(dir_ / "game").string()});
+  EXPECT_FALSE(result.configuration);
+  EXPECT_NE(result.error.find("cabinet.json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cabinet::app
