@@ -1,0 +1,106 @@
+#include "file_io.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace cabinet::files {
+
+UniqueFd::~UniqueFd() {
+  close();
+}
+
+int UniqueFd::close() noexcept {
+  if (fd_ < 0) return 0;
+  const int result = ::close(std::exchange(fd_, -1));
+  return result == 0 ? 0 : errno;
+}
+
+bool itemExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isDirectoryItself(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string parentPath(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string lastComponent(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::uint64_t bytesLeft(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  if (position < 0 || st.st_size <= position) return 0;
+  return static_cast<std::uint64_t>(st.st_size - position);
+}
+
+int readUpTo(int fd, std::uint64_t maxBytes, std::uint64_t expected, std::string& out) {
+  constexpr std::uint64_t kFirstGuess = 64 * 1024;
+  const std::size_t start = out.size();
+  // One byte more than expected sees the end without growing again.
+  std::uint64_t room = std::min(maxBytes, (expected > 0 ? expected : kFirstGuess) + 1);
+  std::size_t have = start;
+  out.resize(start + room);
+  while (have - start < maxBytes) {
+    if (have == out.size()) {
+      // Double what is held, so files of unknown size are not copied over and over.
+      room = std::min<std::uint64_t>(maxBytes - (have - start),
+                                     std::max<std::uint64_t>(have - start, kFirstGuess));
+      out.resize(have + room);
+    }
+    const ssize_t got = ::read(fd, out.data() + have, out.size() - have);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      out.resize(have);
+      return error;
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  out.resize(have);
+  return 0;
+}
+
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return 0;
+}
+
+std::string couldNot(std::string_view verb, std::string_view path, std::string_view rest) {
+  std::string text = "Couldn't ";
+  text += verb;
+  text += " '";
+  text += path;
+  text += "'";
+  text += rest;
+  return text;
+}
+
+}  // namespace cabinet::files

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "file_errors.h"
+
+namespace cabinet::files {
+
+// Owns a file descriptor; closes it when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+  int get() const noexcept { return fd_; }
+  explicit operator bool() const noexcept { return fd_ >= 0; }
+  // Closes now and reports the result (0 or an errno value).
+  int close() noexcept;
+
+ private:
+  int fd_ = -1;
+};
+
+// Whether any item is at `path`; a symbolic link counts, even a dangling one.
+bool itemExists(const std::string& path);
+// Whether `path` is a directory, following symbolic links.
+bool isDirectory(const std::string& path);
+// Whether the item itself at `path` is a directory (a link to one is not).
+bool isDirectoryItself(const std::string& path);
+
+// "/a/b" -> "/a"; "/a" -> "/".
+std::string parentPath(const std::string& path);
+// "/a/b" -> "b".
+std::string lastComponent(const std::string& path);
+
+// The bytes the file claims to hold after the current position, 0 when unknown.
+std::uint64_t bytesLeft(int fd);
+
+// Reads until `maxBytes` bytes or the end of the file, appending to `out`;
+// `expected` sizes the first allocation. Returns 0 or an errno value.
+int readUpTo(int fd, std::uint64_t maxBytes, std::uint64_t expected, std::string& out);
+
+// Writes all of `bytes`. Returns 0 or an errno value.
+int writeAll(int fd, std::string_view bytes);
+
+// "Couldn't <verb> '<path>'".
+std::string couldNot(std::string_view verb, std::string_view path, std::string_view rest = {});
+
+}  // namespace cabinet::files

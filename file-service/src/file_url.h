@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cabinet::files {
+
+// Conversions between file-system paths and URL texts, done by GLib's URI code.
+
+// "file:///" + the absolute path, percent-encoded where a URL path needs it (a
+// trailing "/" kept). Nothing for a relative path.
+std::optional<std::string> fileUrlOfPath(const std::string& absolutePath);
+
+// The text of `text` as a URL with a scheme, normalised; nothing when it is not
+// such a URL.
+std::optional<std::string> parseUrlWithScheme(std::string_view text);
+
+// The URL's path with percent-escapes decoded and no trailing "/" (except for
+// "/" itself); empty when the text is no URL.
+std::string decodedPathOfUrl(const std::string& urlText);
+
+}  // namespace cabinet::files

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "cabinet/bridge/call.h"
+
+namespace cabinet::files {
+
+enum class StorageLocation { Documents, Caches, Library, LibraryNoCloud, Temporary };
+
+// The result of reading a directory-name option: a storage location, or none
+// ("path" is then a URL or an absolute path).
+using SearchPath = std::optional<StorageLocation>;
+
+// The location a directory name selects ("DOCUMENTS", "CACHE", ...), compared
+// exactly; nothing for any other text.
+std::optional<StorageLocation> locationOfDirectoryName(std::string_view name);
+
+// "directory": absent or empty gives no location, a directory name its
+// location, any other text the documents location.
+SearchPath readSearchPath(const bridge::Call& call);
+
+// "toDirectory": the location of a directory name, else `sourceSearchPath`.
+SearchPath readDestinationSearchPath(const bridge::Call& call, SearchPath sourceSearchPath);
+
+// The folders of a storage container.
+class ContainerFolders {
+ public:
+  explicit ContainerFolders(std::filesystem::path container) : container_(std::move(container)) {}
+  std::filesystem::path documents() const { return container_ / "Documents"; }
+  std::filesystem::path library() const { return container_ / "Library"; }
+  std::filesystem::path caches() const { return container_ / "Library" / "Caches"; }
+  std::filesystem::path noCloud() const { return container_ / "Library" / "NoCloud"; }
+  std::filesystem::path temporary() const { return container_ / "tmp"; }
+  std::filesystem::path of(StorageLocation location) const;
+
+ private:
+  std::filesystem::path container_;
+};
+
+}  // namespace cabinet::files

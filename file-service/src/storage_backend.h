@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "file_errors.h"
+#include "locations.h"
+#include "path_resolution.h"
+
+namespace cabinet::files {
+
+// Resolves paths against the storage container's folders. Holds no per-call
+// state, so calls on any thread may share it.
+class StorageBackend {
+ public:
+  explicit StorageBackend(std::filesystem::path container) : folders_(std::move(container)) {}
+
+  // The folder of a storage location. The not-synced folder is marked excluded
+  // from backup whenever it exists; it is never created here.
+  std::optional<std::filesystem::path> folder(StorageLocation location) const;
+
+  // `pathText` inside the folder of `searchPath`, or as a URL or absolute path
+  // when there is no location.
+  Outcome<ResolvedUrl> resolve(std::string_view pathText, SearchPath searchPath) const;
+
+ private:
+  ContainerFolders folders_;
+};
+
+}  // namespace cabinet::files
