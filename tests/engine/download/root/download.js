@@ -1,0 +1,91 @@
+// downloadFile from a page in the real shell, against the test's file server.
+const { test, eq, ok, rejects, run } = CabinetTest;
+const fs = Cabinet.services.Filesystem;
+const server = window.DOWNLOAD_SERVER;
+const packSize = 3000000;
+
+function base64ToBytes(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+function sameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+test("a download with progress reaches the listener and lands in the folder", async () => {
+  const url = `${server}/level-pack.bin`;
+  const events = [];
+  const handle = fs.addListener("progress", (event) => events.push(event));
+  const result = await fs.downloadFile({ url, path: "packs/level 1.bin", progress: true });
+  handle.remove();
+  ok(result.path.startsWith("file:///"), `result path ${result.path}`);
+  ok(result.path.endsWith("/Documents/packs/level%201.bin"), `result path ${result.path}`);
+  ok(events.length >= 1, "at least one progress event");
+  let previous = 0;
+  for (const event of events) {
+    eq(event.url, url, "event url");
+    eq(event.contentLength, packSize, "event contentLength");
+    ok(event.bytes > previous && event.bytes <= packSize, `bytes ${event.bytes} after ${previous}`);
+    previous = event.bytes;
+  }
+  const stored = await fs.readFile({ path: "packs/level 1.bin", directory: "DOCUMENTS" });
+  const served = new Uint8Array(await (await fetch(url)).arrayBuffer());
+  ok(sameBytes(base64ToBytes(stored.data), served), "stored bytes are the served bytes");
+});
+
+test("no progress events unless asked for", async () => {
+  let count = 0;
+  const handle = fs.addListener("progress", () => count++);
+  await fs.downloadFile({ url: `${server}/level-pack.bin`, path: "quiet.bin" });
+  await fs.downloadFile({ url: `${server}/small.txt`, path: "quiet.txt", progress: false });
+  handle.remove();
+  eq(count, 0, "events");
+});
+
+test("the directory chooses the folder", async () => {
+  const cases = [
+    ["CACHE", "/Library/Caches/d.txt"],
+    ["LIBRARY", "/Library/d.txt"],
+    ["cache", "/Documents/d.txt"],
+    ["TEMPORARY", "/Documents/d.txt"],
+  ];
+  for (const [directory, suffix] of cases) {
+    const result = await fs.downloadFile({ url: `${server}/small.txt`, path: "d.txt", directory });
+    ok(result.path.endsWith(suffix), `${directory}: ${result.path}`);
+  }
+});
+
+test("every failure row answers with its message and code", async () => {
+  const url = `${server}/small.txt`;
+  await fs.downloadFile({ url, path: "plain.txt" });
+  const rows = [
+    [{}, { message: "Must provide a URL", code: undefined }],
+    [{ path: "x.bin" }, { message: "Must provide a URL", code: undefined }],
+    [{ url }, { message: "Invalid file path", code: undefined }],
+    [{ url, path: "" }, { message: "Invalid file path", code: undefined }],
+    [{ url, path: "../../escape.bin" }, { message: "Invalid file path", code: undefined }],
+    [{ url: "ftp://127.0.0.1/x", path: "x.bin" }, { message: "Unsupported URL scheme", code: undefined }],
+    [{ url: `${server}/status/404`, path: "plain.txt" },
+     { message: `Error downloading file: ${server}/status/404`, code: "DOWNLOAD" }],
+    [{ url: `${server}/status/500`, path: "plain.txt" },
+     { message: `Error downloading file: ${server}/status/500`, code: "DOWNLOAD" }],
+  ];
+  for (const [options, fields] of rows) await rejects(fs.downloadFile(options), fields, JSON.stringify(options));
+
+  const refused = await rejects(fs.downloadFile({ url: "http://127.0.0.1:1/x", path: "r.bin" }), { code: "DOWNLOAD" });
+  ok(refused.message.length > 0, "a transfer failure has libcurl's description");
+  eq(refused.cause && refused.cause.domain, "curl", "underlying error domain");
+
+  const nested = await rejects(fs.downloadFile({ url, path: "plain.txt/inner.bin" }), { code: "DOWNLOAD" });
+  ok(nested.message.startsWith("Unable to download file: "), nested.message);
+
+  const kept = await fs.readFile({ path: "plain.txt", directory: "DOCUMENTS", encoding: "utf8" });
+  eq(kept.data, "first version\n", "the file before the failed downloads");
+});
+
+run();
