@@ -1,11 +1,17 @@
 #include "service_list.h"
 
+#include "cabinet/files/file_service.h"
 #include "cabinet/share/make_share_service.h"
 
 namespace cabinet::app {
 
 std::vector<bridge::ServiceFactory> shippedServices() {
-  return {cabinet::share::makeShareService};
+  return {
+      [](bridge::HostController& host) -> std::shared_ptr<bridge::Service> {
+        return std::make_shared<files::FileService>(host.instanceConfiguration().dataDir);
+      },
+      cabinet::share::makeShareService,
+  };
 }
 
 }  // namespace cabinet::app
