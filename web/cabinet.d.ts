@@ -2,6 +2,63 @@
 // The shell injects `window.Cabinet` before any page script runs.
 
 // ---- runtime (bridge) ----
+declare namespace Cabinet {
+  /** A bridge error: `message`, `code` and `data` as the service gave them. */
+  interface BridgeError extends Error {
+    /** The error's code, e.g. "OS-PLUG-FILE-0004"; undefined when it has none. */
+    code: string | undefined;
+    /** The error's data object; undefined when it has none. */
+    data: Record<string, unknown> | undefined;
+    /** The failure behind it, when the service knows one. */
+    cause?: { domain: string; code: number; message: string };
+  }
+
+  /** Returned by every addListener: call remove() to stop listening. */
+  interface ListenerHandle {
+    remove(): void;
+  }
+
+  /** A method of return kind "promise": one answer. */
+  type PromiseMethod<Options, Result> = (options?: Options) => Promise<Result>;
+
+  /**
+   * A method of return kind "callback": `callback(result, null)` for every
+   * answer in order, the final one included; `callback(null, error)` once on
+   * failure. The promise settles after the final answer.
+   */
+  type CallbackMethod<Options, Result> = (
+    options: Options,
+    callback: (result: Result | null, error: BridgeError | null) => void,
+  ) => Promise<void>;
+
+  /** What every service offers beside its methods. */
+  interface ServiceEvents<Events extends Record<string, unknown> = Record<string, unknown>> {
+    addListener<E extends keyof Events & string>(
+      eventName: E,
+      listener: (payload: Events[E]) => void,
+    ): ListenerHandle;
+    removeAllListeners(): void;
+  }
+
+  /** Services by bridge name; each service's section below adds its entry. */
+  interface Services {}
+
+  interface AppUrlOpen {
+    url: string;
+  }
+}
+
+interface CabinetRuntime {
+  readonly platform: "linux";
+  readonly services: Cabinet.Services;
+  /** Deep links for the game, those that came with the launch included. */
+  addListener(eventName: "appUrlOpen", listener: (event: Cabinet.AppUrlOpen) => void): Cabinet.ListenerHandle;
+}
+
+interface Window {
+  readonly Cabinet: CabinetRuntime;
+}
+declare var Cabinet: CabinetRuntime;
 // ---- end runtime ----
 
 // ---- Filesystem ----

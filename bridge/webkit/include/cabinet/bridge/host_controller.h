@@ -70,6 +70,9 @@ class HostController {
   virtual WebViewConfiguration webViewConfiguration(const InstanceConfiguration& configuration);
 
  private:
+  void receiveMessage(JSCValue* value, WebKitScriptMessageReply* reply);
+  bool receiveUserMessage(WebKitUserMessage* message);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

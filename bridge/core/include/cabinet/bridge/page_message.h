@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "cabinet/bridge/json.h"
+
+namespace cabinet::bridge {
+
+// A call of a service method, as the page's runtime posts it.
+struct PageCall {
+  std::string realm;
+  std::uint64_t id = 0;  // the runtime's own number for the call, unique in its realm
+  std::string service;
+  std::string method;
+  Json options;  // always an object
+};
+
+// The runtime asks for its window to be closed.
+struct PageClose {
+  std::string realm;
+};
+
+// A message that is not ours: malformed, or without the instance secret.
+struct PageRefusal {
+  std::string reason;
+};
+
+using PageMessage = std::variant<PageCall, PageClose, PageRefusal>;
+
+// Decodes one message posted by the page:
+//   {"secret": s, "realm": r, "type": "call", "id": n, "service": s, "method": m, "options": {...}}
+//   {"secret": s, "realm": r, "type": "close"}
+// Any bytes give exactly one result; a message whose secret differs from
+// `secret` is refused before anything else of it is looked at.
+PageMessage decodePageMessage(std::string_view bytes, std::string_view secret);
+
+// Compares two secrets in time that depends only on their lengths.
+bool secretsEqual(std::string_view a, std::string_view b) noexcept;
+
+}  // namespace cabinet::bridge

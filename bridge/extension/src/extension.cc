@@ -1,0 +1,56 @@
+// The web-process extension: WebKit loads it in every web process of the
+// shell. It installs the page runtime in frames of the app origin, before page
+// scripts run, and passes answers and events from the shell to the runtime.
+#include <webkit/webkit-web-process-extension.h>
+
+#include "delivery_receiver.h"
+#include "frame_runtime.h"
+
+namespace {
+
+using cabinet::extension::RuntimeInit;
+
+RuntimeInit& runtimeInit() {
+  static RuntimeInit init;
+  return init;
+}
+
+void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                           gpointer) {
+  if (runtimeInit().json.empty()) return;
+  cabinet::extension::installRuntime(runtimeInit(), world, page, frame);
+}
+
+gboolean onUserMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  return cabinet::extension::receiveDelivery(page, message);
+}
+
+void onPageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(onUserMessage), nullptr);
+  const guint64 pageId = webkit_web_page_get_id(page);
+  g_object_weak_ref(
+      G_OBJECT(page),
+      +[](gpointer data, GObject*) {
+        cabinet::extension::forgetPage(static_cast<guint64>(reinterpret_cast<guintptr>(data)));
+      },
+      reinterpret_cast<gpointer>(static_cast<guintptr>(pageId)));
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
+    WebKitWebProcessExtension* extension, const GVariant* userData) {
+  // (ss): the runtime's init object as JSON text, and the app origin.
+  auto* data = const_cast<GVariant*>(userData);
+  if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE("(ss)"))) {
+    g_printerr("[Cabinet] web-process extension started without its set-up; no bridge\n");
+    return;
+  }
+  const char* json = nullptr;
+  const char* origin = nullptr;
+  g_variant_get(data, "(&s&s)", &json, &origin);
+  runtimeInit() = RuntimeInit{json, origin};
+  g_signal_connect(extension, "page-created", G_CALLBACK(onPageCreated), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(onWindowObjectCleared), nullptr);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace cabinet::bridge {
+
+// Where the web-process extension lives: the build tree's folder when the
+// running binary is part of the build tree, the installed folder otherwise.
+std::string extensionDirectory();
+
+}  // namespace cabinet::bridge

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <string>
+
+#include "cabinet/bridge/json.h"
+#include "cabinet/bridge/service_host.h"
+
+namespace cabinet::bridge {
+
+// The name of the script message handler the runtime posts to.
+inline constexpr const char* kMessageHandlerName = "cabinet";
+
+// The process-wide web context every window shares: the web-process
+// extension, the bundled-content scheme and the media server are set up once.
+// The first call fixes the web root they serve. Main thread.
+WebKitWebContext* sharedWebContext(const InstanceConfiguration& configuration);
+
+// The method tables web processes started from now on receive.
+void setRuntimeServices(Json servicesTable);
+
+// This shell instance's secret: random, known only to the app's runtimes.
+const std::string& instanceSecret();
+
+}  // namespace cabinet::bridge

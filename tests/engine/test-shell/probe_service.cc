@@ -1,0 +1,95 @@
+#include "probe_service.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace cabinet::testing {
+namespace {
+
+using bridge::BridgeError;
+using bridge::CallPtr;
+using bridge::Json;
+using bridge::ReturnKind;
+using bridge::UnderlyingError;
+
+// "abc...z" repeated: a wrong offset anywhere shows.
+std::string letters(std::int64_t length, std::int64_t start = 0) {
+  std::string text(static_cast<std::size_t>(length), 'a');
+  for (std::int64_t i = 0; i < length; ++i)
+    text[static_cast<std::size_t>(i)] = static_cast<char>('a' + (start + i) % 26);
+  return text;
+}
+
+}  // namespace
+
+ProbeService::ProbeService() : Service("Probe", "ProbeService") {
+  addMethod("echo", ReturnKind::Promise, [](const CallPtr& call) {
+    call->resolve(Json{{"options", call->options()}});
+  });
+  addMethod("empty", ReturnKind::Promise, [](const CallPtr& call) { call->resolve(); });
+  addMethod("fail", ReturnKind::Promise, [](const CallPtr& call) {
+    BridgeError error;
+    error.message = call->getString("message").value_or("The probe failed.");
+    error.code = call->getString("code");
+    if (call->getBool("withCause", false))
+      error.underlying = UnderlyingError{"probe", 7, "underlying failure"};
+    if (const Json* data = call->getObject("data")) error.data = *data;
+    call->reject(std::move(error));
+  });
+  // Answers `count` intermediate results {index}, then the final {done, count}.
+  addMethod("stream", ReturnKind::Callback, [](const CallPtr& call) {
+    const auto count = call->getInt("count").value_or(3);
+    for (std::int64_t i = 0; i < count; ++i) {
+      call->setKeepAlive(true);
+      call->resolve(Json{{"index", i}});
+    }
+    if (call->getBool("failAtEnd", false)) {
+      call->reject("The stream broke.", "STREAM_BROKE");
+      return;
+    }
+    call->setKeepAlive(false);
+    call->resolve(Json{{"done", true}, {"count", count}});
+  });
+  // Sends `count` events `event` with {index, ...payload}, then answers.
+  addMethod("emit", ReturnKind::Promise, [this](const CallPtr& call) {
+    const auto count = call->getInt("count").value_or(1);
+    const std::string event = call->getString("event").value_or("progress");
+    for (std::int64_t i = 0; i < count; ++i) {
+      Json payload = call->getObject("payload") ? *call->getObject("payload") : Json::object();
+      payload["index"] = i;
+      emit(event, std::move(payload));
+    }
+    call->resolve(Json{{"sent", count}});
+  });
+  // {data: a text of `length` characters}.
+  addMethod("text", ReturnKind::Promise, [](const CallPtr& call) {
+    const auto length = call->getInt("length").value_or(0);
+    if (length < 0 || length > (std::int64_t{1} << 31)) {
+      call->reject("length out of range");
+      return;
+    }
+    call->resolve(Json{{"data", letters(length)}});
+  });
+  // `chunks` answers {data} of `chunkLength` characters each, then {done}.
+  addMethod("textStream", ReturnKind::Callback, [](const CallPtr& call) {
+    const auto chunks = call->getInt("chunks").value_or(1);
+    const auto length = call->getInt("chunkLength").value_or(1024);
+    for (std::int64_t i = 0; i < chunks; ++i) {
+      call->setKeepAlive(true);
+      call->resolve(Json{{"data", letters(length, i * length)}});
+    }
+    call->setKeepAlive(false);
+    call->resolve(Json{{"done", true}});
+  });
+  // Answers after `delayMs` from another thread: the answer may find its page gone.
+  addMethod("later", ReturnKind::Promise, [](const CallPtr& call) {
+    const auto delay = call->getInt("delayMs").value_or(100);
+    std::thread([call, delay] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      call->resolve(Json{{"late", true}});
+    }).detach();
+  });
+}
+
+}  // namespace cabinet::testing
