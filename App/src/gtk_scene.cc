@@ -25,7 +25,19 @@ void GtkSceneWindow::setRootViewController(std::shared_ptr<ViewController> contr
 }
 
 void GtkSceneWindow::makeKeyAndVisible() {
-  if (fullscreen_) gtk_window_fullscreen(window_.get());
+  if (fullscreen_) {
+    // Full screen needs a window manager's help; sized to the monitor, the
+    // window fills the screen without one too.
+    GListModel* monitors =
+        gdk_display_get_monitors(gtk_widget_get_display(GTK_WIDGET(window_.get())));
+    if (auto monitor = glib::ObjectPtr<GdkMonitor>::adopt(
+            static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0)))) {
+      GdkRectangle area;
+      gdk_monitor_get_geometry(monitor.get(), &area);
+      gtk_window_set_default_size(window_.get(), area.width, area.height);
+    }
+    gtk_window_fullscreen(window_.get());
+  }
   gtk_window_present(window_.get());
 }
 

@@ -5,9 +5,9 @@
 namespace cabinet::app {
 namespace {
 
-// Frames the window shows after the page has loaded before the picture is taken,
-// so that the game has drawn.
-constexpr int kFramesBeforeCapture = 30;
+// Frames the window shows after the page has loaded before the picture is
+// taken, so that the game has started drawing.
+constexpr int kFramesBeforeCapture = 60;
 
 struct Capture {
   glib::ObjectPtr<GtkWindow> window;
@@ -17,38 +17,28 @@ struct Capture {
   int frames = 0;
 };
 
-std::string saveWindow(GtkWindow* window, const std::filesystem::path& file) {
-  GtkWidget* widget = GTK_WIDGET(window);
-  const int width = gtk_widget_get_width(widget);
-  const int height = gtk_widget_get_height(widget);
-  if (width <= 0 || height <= 0) return "the window has no size";
-  glib::ObjectPtr<GdkPaintable> paintable =
-      glib::ObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(widget));
-  GtkSnapshot* snapshot = gtk_snapshot_new();
-  gdk_paintable_snapshot(paintable.get(), snapshot, width, height);
-  glib::Handle<GskRenderNode, gsk_render_node_unref> node(gtk_snapshot_free_to_node(snapshot));
-  if (!node) return "the window drew nothing";
-  GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
-  if (!renderer) return "the window has no renderer";
-  const graphene_rect_t bounds =
-      GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-  glib::ObjectPtr<GdkTexture> texture = glib::ObjectPtr<GdkTexture>::adopt(
-      gsk_renderer_render_texture(renderer, node.get(), &bounds));
-  if (!texture || !gdk_texture_save_to_png(texture.get(), file.c_str()))
-    return "cannot write " + file.string();
-  return {};
+// The window shows nothing but the web view: its visible part is the picture.
+void onSnapshot(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Capture> capture(static_cast<Capture*>(data));
+  glib::ErrorPtr error;
+  auto texture = glib::ObjectPtr<GdkTexture>::adopt(
+      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
+  if (!texture) return capture->done(error ? error->message : "the web view drew nothing");
+  if (!gdk_texture_save_to_png(texture.get(), capture->file.c_str()))
+    return capture->done("cannot write " + capture->file.string());
+  capture->done({});
 }
 
 gboolean onTick(GtkWidget*, GdkFrameClock*, gpointer data) {
   auto* capture = static_cast<Capture*>(data);
   if (++capture->frames < kFramesBeforeCapture) return G_SOURCE_CONTINUE;
-  capture->done(saveWindow(capture->window.get(), capture->file));
+  webkit_web_view_get_snapshot(capture->webView.get(), WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                               WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, &onSnapshot, capture);
   return G_SOURCE_REMOVE;
 }
 
 void startCounting(Capture* capture) {
-  gtk_widget_add_tick_callback(GTK_WIDGET(capture->window.get()), &onTick, capture,
-                               [](gpointer data) { delete static_cast<Capture*>(data); });
+  gtk_widget_add_tick_callback(GTK_WIDGET(capture->window.get()), &onTick, capture, nullptr);
 }
 
 void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer data) {
