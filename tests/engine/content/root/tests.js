@@ -69,6 +69,13 @@ test("byte ranges answer 206, unsatisfiable ones 416", async () => {
     eq(res.headers.get("content-range"), contentRange, range);
     if (body !== null) eq(await res.text(), body, range);
   }
+  // Across the pieces the scheme streams in.
+  const whole = new Uint8Array(await (await fetch("tone.wav")).arrayBuffer());
+  const res = await fetch("tone.wav", { headers: { Range: "bytes=8000-12345" } });
+  eq(res.status, 206);
+  const part = new Uint8Array(await res.arrayBuffer());
+  eq(part.length, 4346);
+  ok(part.every((byte, i) => byte === whole[8000 + i]), "the same bytes as the whole file");
 });
 
 test("requests that leave the web root get 404", async () => {
