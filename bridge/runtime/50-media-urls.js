@@ -132,13 +132,23 @@
   // element whose <source> changed after it gave up is asked to try again.
   const retry = new Set();
   const visitElement = (el) => {
-    if (rewriteElement(el) && el instanceof HTMLSourceElement) {
-      const media = el.parentElement;
+    if (!(el instanceof HTMLSourceElement)) {
+      rewriteElement(el);
+      return;
+    }
+    const media = el.parentElement;
+    if (rewriteElement(el)) {
       if (media instanceof HTMLMediaElement) retry.add(media);
+    } else if ((getAttribute.call(el, "src") || "").startsWith(base)) {
+      // Rewritten before it joined its media element.
+      keepReadable(el);
     }
   };
   const visitTree = (node) => {
-    if (node.nodeType === Node.ELEMENT_NODE) visitElement(node);
+    if (node.nodeType === Node.ELEMENT_NODE) {
+      visitElement(node);
+      if (!node.firstElementChild) return;
+    }
     if (node.querySelectorAll) {
       for (const el of node.querySelectorAll("audio[src], video[src], source[src]")) visitElement(el);
     }

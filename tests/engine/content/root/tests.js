@@ -156,10 +156,17 @@ test("src set by property, attribute or markup loads", async () => {
   const holder = document.createElement("div");
   holder.innerHTML = '<video preload="metadata"><source src="tone.wav"></video>';
   document.body.appendChild(holder);
-  for (const el of [byProperty, byAttribute, holder.firstChild]) {
+  const lateSource = document.createElement("source");
+  lateSource.src = "tone.wav";
+  const adopter = document.createElement("audio");
+  adopter.preload = "metadata";
+  adopter.appendChild(lateSource);
+  document.body.appendChild(adopter);
+  for (const el of [byProperty, byAttribute, holder.firstChild, adopter]) {
     el.preload = "metadata";
     await loadedMetadata(el);
     eq(el.currentSrc, "cabinet://app/tone.wav");
+    eq(el.crossOrigin, "anonymous");
   }
 });
 
