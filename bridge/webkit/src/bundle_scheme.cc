@@ -73,10 +73,9 @@ GInputStream* boundedStream(GInputStream* base, guint64 length) {
 // The body of a response: the file window, or the small text of an error.
 ObjectPtr<GInputStream> bodyStream(ContentResponse& response) {
   if (!response.file) {
-    GBytes* bytes = g_bytes_new(response.text.data(), response.text.size());
-    auto stream = ObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
-    return stream;
+    glib::Handle<GBytes, g_bytes_unref> bytes(
+        g_bytes_new(response.text.data(), response.text.size()));
+    return ObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   }
   if (response.offset > 0 &&
       ::lseek(response.file.get(), static_cast<off_t>(response.offset), SEEK_SET) < 0) {
@@ -117,20 +116,14 @@ void handleRequest(WebKitURISchemeRequest* request, gpointer data) {
   const auto& handler = *static_cast<const ContentHandler*>(data);
   glib::ErrorPtr error;
   // Parsed encoded, so escapes reach the containment rules as sent.
-  GUri* uri =
-      g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, error.out());
-  if (!uri) {
-    finishWith(request, notFoundResponse());
-    return;
-  }
-  const char* host = g_uri_get_host(uri);
+  glib::Handle<GUri, g_uri_unref> uri(
+      g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, error.out()));
+  const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
   if (!host || std::string_view(host) != kAppHost) {
-    g_uri_unref(uri);
     finishWith(request, notFoundResponse());
     return;
   }
-  std::string path = g_uri_get_path(uri);
-  g_uri_unref(uri);
+  const char* path = g_uri_get_path(uri.get());
 
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   SoupMessageHeaders* requestHeaders = webkit_uri_scheme_request_get_http_headers(request);

@@ -84,16 +84,14 @@ struct MediaServer::Impl {
     // Quit from inside the loop: a quit that came before the loop ran would be lost.
     if (loop) {
       g_main_context_invoke(
-          context,
+          context.get(),
           [](gpointer data) {
             g_main_loop_quit(static_cast<GMainLoop*>(data));
             return G_SOURCE_REMOVE;
           },
-          loop);
+          loop.get());
     }
     if (thread.joinable()) thread.join();
-    if (loop) g_main_loop_unref(loop);
-    if (context) g_main_context_unref(context);
   }
 
   void serve(SoupServerMessage* message) const;
@@ -102,9 +100,9 @@ struct MediaServer::Impl {
   ContentHandler handler;
   std::string prefix;  // "/TOKEN/"
   std::string baseUrl;
-  GMainContext* context = nullptr;
-  GMainLoop* loop = nullptr;
-  std::thread thread;
+  glib::Handle<GMainContext, g_main_context_unref> context;
+  glib::Handle<GMainLoop, g_main_loop_unref> loop;
+  std::thread thread;  // joined before the loop and context go
 };
 
 void MediaServer::Impl::serve(SoupServerMessage* message) const {
@@ -158,7 +156,7 @@ void MediaServer::Impl::serve(SoupServerMessage* message) const {
 }
 
 void MediaServer::Impl::run(std::promise<std::string>& ready) {
-  g_main_context_push_thread_default(context);
+  g_main_context_push_thread_default(context.get());
   auto server = glib::ObjectPtr<SoupServer>::adopt(soup_server_new(nullptr, nullptr));
   soup_server_add_handler(
       server.get(), nullptr,
@@ -176,11 +174,11 @@ void MediaServer::Impl::run(std::promise<std::string>& ready) {
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     baseUrl = "http://127.0.0.1:" + std::to_string(port) + prefix;
     ready.set_value({});
-    g_main_loop_run(loop);
+    g_main_loop_run(loop.get());
   }
   soup_server_disconnect(server.get());
   server.reset();
-  g_main_context_pop_thread_default(context);
+  g_main_context_pop_thread_default(context.get());
 }
 
 MediaServer::MediaServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -198,8 +196,9 @@ std::unique_ptr<MediaServer> MediaServer::start(const std::filesystem::path& web
     return nullptr;
   }
   impl->prefix = "/" + token + "/";
-  impl->context = g_main_context_new();
-  impl->loop = g_main_loop_new(impl->context, FALSE);
+  impl->context = glib::Handle<GMainContext, g_main_context_unref>(g_main_context_new());
+  impl->loop =
+      glib::Handle<GMainLoop, g_main_loop_unref>(g_main_loop_new(impl->context.get(), FALSE));
 
   std::promise<std::string> ready;
   std::future<std::string> failure = ready.get_future();
