@@ -54,6 +54,10 @@ Transfer::~Transfer() {
 }
 
 bool Transfer::prepare() {
+  if (context_.temporaryDir.empty()) {
+    failTransfer(posixError(ENOENT), 0);
+    return false;
+  }
   std::error_code ignored;
   fs::create_directories(context_.temporaryDir, ignored);
   std::string pattern = (context_.temporaryDir / "download-XXXXXX").string();
