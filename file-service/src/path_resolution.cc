@@ -102,7 +102,9 @@ std::string cleanUpUrl(std::string candidate) {
       (cleaned.size() == *colon + 3 || cleaned[*colon + 3] != '/')) {
     cleaned.insert(*colon + 3, 1, '/');
   }
-  if (parseUrlWithScheme(cleaned)) return cleaned;
+  // The URL library's form: "." and ".." are gone from the path, so the text
+  // names the same item as the decoded path.
+  if (auto parsed = parseUrlWithScheme(cleaned)) return std::move(*parsed);
   return candidate;
 }
 
