@@ -1,8 +1,12 @@
 #include "probe_service.h"
 
+#include "loopback_http_server.h"
+
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace cabinet::testing {
 namespace {
@@ -19,6 +23,12 @@ std::string letters(std::int64_t length, std::int64_t start = 0) {
   for (std::int64_t i = 0; i < length; ++i)
     text[static_cast<std::size_t>(i)] = static_cast<char>('a' + (start + i) % 26);
   return text;
+}
+
+// Servers live until the process ends; tests start one or two.
+std::vector<std::unique_ptr<LoopbackHttpServer>>& servers() {
+  static std::vector<std::unique_ptr<LoopbackHttpServer>> list;
+  return list;
 }
 
 }  // namespace
@@ -81,6 +91,17 @@ ProbeService::ProbeService() : Service("Probe", "ProbeService") {
     }
     call->setKeepAlive(false);
     call->resolve(Json{{"done", true}});
+  });
+  // Starts a loopback HTTP server answering every request with {body, contentType}: {url}.
+  addMethod("serveHttp", ReturnKind::Promise, [](const CallPtr& call) {
+    auto server = LoopbackHttpServer::start(call->getString("body").value_or(""),
+                                            call->getString("contentType").value_or("text/html"));
+    if (!server) {
+      call->reject("The loopback server did not start.");
+      return;
+    }
+    call->resolve(Json{{"url", server->url()}});
+    servers().push_back(std::move(server));
   });
   // Answers after `delayMs` from another thread: the answer may find its page gone.
   addMethod("later", ReturnKind::Promise, [](const CallPtr& call) {

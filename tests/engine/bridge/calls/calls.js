@@ -24,7 +24,8 @@ test("runtime shape", async () => {
 });
 
 test("promise call answers its result", async () => {
-  const options = { s: "é😀\u0000\"\\", n: -1.5, b: true, z: null, a: [1, { k: "v" }], o: {} };
+  // Keys in sorted order: the native side keeps objects sorted by key.
+  const options = { a: [1, { k: "v" }], b: true, n: -1.5, o: {}, s: "é😀\u0000\"\\", z: null };
   eq(await Probe.echo(options), { options });
   eq(await Probe.echo(), { options: {} });
 });

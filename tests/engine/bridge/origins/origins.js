@@ -36,6 +36,14 @@ test("a data: frame gets no runtime and its posts are refused", async () => {
   checkRefused(report);
 });
 
+test("an http frame from a loopback server gets no runtime and its posts are refused", async () => {
+  const source = await probeFrameSource();
+  const { url } = await Cabinet.services.Probe.serveHttp({ body: `<!doctype html><script>${source}<\/script>` });
+  const report = await frameMessage((f) => { f.src = url; }, "frameReport");
+  eq(report.origin, url.replace(/\/$/, ""));
+  checkRefused(report);
+});
+
 test("a sandboxed frame of the app's own URL gets no runtime", async () => {
   const report = await frameMessage((f) => {
     f.setAttribute("sandbox", "allow-scripts");
@@ -57,11 +65,13 @@ test("a same-origin frame has its own working runtime", async () => {
   eq((await Cabinet.services.Probe.echo({ still: "main" })).options.still, "main");
 });
 
-test("the main frame does not leave the app for an https URL", async () => {
+test("the main frame does not leave the app for an http URL", async () => {
+  const { url } = await Cabinet.services.Probe.serveHttp({ body: "<!doctype html><p>elsewhere</p>" });
   const before = location.href;
-  location.href = "https://example.invalid/elsewhere";
-  await sleep(1000);
+  location.href = url;
+  await sleep(1500);
   eq(location.href, before);
+  eq((await Cabinet.services.Probe.echo({ here: true })).options.here, true);
 });
 
 run();
