@@ -166,7 +166,9 @@ TEST_F(ItemTest, TimesAreMillisecondsRoundedHalfAway) {
     Json attributes = result("stat", at("t.txt"));
     EXPECT_EQ(attributes["mtime"], ms) << seconds << "." << nanoseconds;
     // The birth time, not the modification time just set.
-    if (ms != 0) EXPECT_NE(attributes["ctime"], ms);
+    if (ms != 0) {
+      EXPECT_NE(attributes["ctime"], ms);
+    }
   }
 }
 
