@@ -170,6 +170,15 @@ test("src set by property, attribute or markup loads", async () => {
   }
 });
 
+test("media in a frame of the app loads from the bundle", async () => {
+  const answer = new Promise((resolve) =>
+    window.addEventListener("message", (e) => e.data && e.data.frameAudio && resolve(e.data)));
+  const frame = document.createElement("iframe");
+  frame.src = "frame.html";
+  document.body.appendChild(frame);
+  eq(await answer, { frameAudio: "loaded", src: "cabinet://app/tone.wav" });
+});
+
 test("a bundle name with a space plays", async () => {
   const audio = new Audio("tone%20copy.wav");
   await loadedMetadata(audio);
