@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,8 @@ class TempRoot {
   TempRoot() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "cabinet-content-XXXXXX").string();
-    base_ = mkdtemp(pattern.data());
-    base_ = std::filesystem::canonical(base_);
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+    base_ = std::filesystem::canonical(pattern);
     std::filesystem::create_directories(root());
     std::filesystem::create_directories(outside());
   }
