@@ -29,7 +29,9 @@ function timerProbe() {
 async function single() {
   for (let i = 0; i < config.runs; i++) {
     const started = performance.now();
-    await fs.downloadFile({ url: `${config.server}/${config.file}`, path: `bench/${config.file}` });
+    // A new name each run, as curl -o writes a new file: replacing a large
+    // file would add the old one's removal to the time.
+    await fs.downloadFile({ url: `${config.server}/${config.file}`, path: `bench/${i}-${config.file}` });
     console.log(`BENCH seconds ${(performance.now() - started) / 1000}`);
   }
 }
@@ -46,11 +48,11 @@ async function concurrent() {
   await Promise.all(downloads);
   const seconds = (performance.now() - started) / 1000;
   const loaded = busy.stop();
-  console.log(`BENCH concurrent_seconds ${seconds}`);
-  console.log(`BENCH idle_timer_worst_ms ${quiet.worst}`);
-  console.log(`BENCH idle_timer_median_ms ${quiet.median}`);
-  console.log(`BENCH busy_timer_worst_ms ${loaded.worst}`);
-  console.log(`BENCH busy_timer_median_ms ${loaded.median}`);
+  console.log(`BENCH concurrent_seconds ${seconds.toFixed(3)}`);
+  console.log(`BENCH idle_timer_worst_ms ${quiet.worst.toFixed(1)}`);
+  console.log(`BENCH idle_timer_median_ms ${quiet.median.toFixed(1)}`);
+  console.log(`BENCH busy_timer_worst_ms ${loaded.worst.toFixed(1)}`);
+  console.log(`BENCH busy_timer_median_ms ${loaded.median.toFixed(1)}`);
   console.log(`BENCH busy_timer_ticks ${loaded.ticks}`);
 }
 
