@@ -38,7 +38,9 @@
           console.log(`CABINET-TEST PASS ${c.name}`);
         } catch (e) {
           failed++;
-          console.log(`CABINET-TEST FAIL ${c.name}: ${e && e.stack ? e.stack : e}`);
+          // The engine's stack leaves the message out, so print both.
+          const why = e && e.message !== undefined ? `${e.message}\n${e.stack || ""}` : String(e);
+          console.log(`CABINET-TEST FAIL ${c.name}: ${why}`);
         }
       }
       console.log(`CABINET-TEST DONE ${passed} passed, ${failed} failed`);
