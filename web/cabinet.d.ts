@@ -62,6 +62,166 @@ declare var Cabinet: CabinetRuntime;
 // ---- end runtime ----
 
 // ---- Filesystem ----
+declare namespace Cabinet {
+  /**
+   * Chooses the folder a path is taken in:
+   * - "DOCUMENTS", "DATA", "EXTERNAL", "EXTERNAL_STORAGE", "EXTERNAL_CACHE": Documents/
+   * - "CACHE": Library/Caches/; "LIBRARY": Library/; "TEMPORARY": tmp/
+   * - "LIBRARY_NO_CLOUD": Library/NoCloud/ (create it with mkdir; it is marked
+   *   excluded from backup)
+   * Names are compared exactly; any other text means Documents. Absent or
+   * empty: no folder, and "path" is a "file:" URL or an absolute path.
+   * A path inside a folder may not leave it ("..", symbolic links): that is
+   * error "OS-PLUG-FILE-0006".
+   */
+  type Directory =
+    | "DOCUMENTS"
+    | "DATA"
+    | "EXTERNAL"
+    | "EXTERNAL_STORAGE"
+    | "EXTERNAL_CACHE"
+    | "CACHE"
+    | "LIBRARY"
+    | "LIBRARY_NO_CLOUD"
+    | "TEMPORARY"
+    | (string & {});
+
+  /**
+   * How file content crosses the bridge. Absent: binary, as Base64 text
+   * (RFC 4648, standard alphabet, "=" padding, no line breaks). The names are
+   * exact; any other text, "UTF8" or "utf-8" included, means "utf8".
+   * - "utf8": read bytes must be valid UTF-8; no byte-order mark is added or removed.
+   * - "ascii": bytes 0-127 only, both ways; anything above 127 is refused.
+   * - "utf16": little-endian. writeFile (and appendFile creating a file) starts
+   *   the file with the byte-order mark FF FE; appendFile to an existing file
+   *   adds no mark, so a mark never lands in the middle. Reading from the
+   *   start of a file drops a leading mark (FF FE little-, FE FF big-endian,
+   *   which then holds for the rest of a chunked read); without one, and for
+   *   reads that start later, little-endian.
+   */
+  type Encoding = "utf8" | "utf16" | "ascii" | (string & {});
+
+  interface PathOptions {
+    /** Path inside `directory`, or a "file:" URL / absolute path without one. */
+    path: string;
+    directory?: Directory;
+  }
+
+  interface ReadFileOptions extends PathOptions {
+    encoding?: Encoding;
+    /** First byte to read; below 1: the start. */
+    offset?: number;
+    /** Most bytes to read; below 1: up to the end. */
+    length?: number;
+  }
+
+  interface ReadFileInChunksOptions extends ReadFileOptions {
+    /**
+     * Bytes per chunk. Binary: rounded up to the next multiple of 3 above it
+     * (1024 reads 1026), so every chunk but the last is whole Base64 and the
+     * chunks joined are the Base64 of the whole. Text: as given; a character
+     * split between chunks fails the read.
+     */
+    chunkSize: number;
+  }
+
+  interface WriteFileOptions extends PathOptions {
+    /**
+     * With `encoding`: the text to write. Without: Base64 (standard or
+     * URL-safe alphabet, white space and line breaks ignored, padding
+     * optional) or a data URL "data:[type][;param];base64,<Base64>"; a data
+     * URL without ";base64" is refused.
+     */
+    data: string;
+    encoding?: Encoding;
+    /** Create missing folders above the file. Default false. */
+    recursive?: boolean;
+  }
+
+  interface RecursiveOptions extends PathOptions {
+    recursive?: boolean;
+  }
+
+  interface TransferOptions {
+    from: string;
+    to: string;
+    /** Folder of `from` (and of `to` unless `toDirectory` names one). */
+    directory?: Directory;
+    /** Folder of `to`; absent, empty or unknown: the same as `directory`. */
+    toDirectory?: Directory;
+  }
+
+  interface DataResult {
+    /** Base64 text (binary) or the decoded text. */
+    data: string;
+  }
+
+  interface UriResult {
+    /**
+     * "file:///" + the absolute path, percent-encoded (a blank is %20, "é"
+     * %C3%A9); ends in "/" for a folder, and for a missing item whose name
+     * has no extension ("save" still writes a file named save).
+     */
+    uri: string;
+  }
+
+  interface FileInfo {
+    /** The item's own name. */
+    name: string;
+    /** "directory", or "file" for everything else (a symbolic link too). */
+    type: "file" | "directory";
+    /** Size in bytes of the item itself (a link is not followed). */
+    size: number;
+    /** Creation (birth) time in ms since 1970, rounded; 0 where the file system keeps none. */
+    ctime: number;
+    /** Last modification in ms since 1970, rounded half away from zero. */
+    mtime: number;
+    uri: string;
+  }
+
+  interface PermissionStatus {
+    publicStorage: "granted";
+  }
+
+  /**
+   * The "Filesystem" service. Failures reject with `code`:
+   * "OS-PLUG-FILE-0004" not ready, "0005" a required option missing (or
+   * `data` not decodable), "0006" an invalid path, "0008" no such item,
+   * "0010" mkdir of an existing item, "0011" parent folder missing without
+   * `recursive`, "0012" rmdir of a non-empty folder without `recursive`,
+   * "0013" anything else (the message says what failed, where and why).
+   */
+  interface FilesystemService
+    extends ServiceEvents<{ [E in keyof FilesystemEvents]: FilesystemEvents[E] }> {
+    readFile: PromiseMethod<ReadFileOptions, DataResult>;
+    /** Every chunk as `{data}`, then a final `{data: ""}`. */
+    readFileInChunks: CallbackMethod<ReadFileInChunksOptions, DataResult>;
+    /** Replaces the file's content in place. */
+    writeFile: PromiseMethod<WriteFileOptions, UriResult>;
+    /** Adds to the end of the file, or writes a new one; resolves with undefined. */
+    appendFile: PromiseMethod<WriteFileOptions, undefined>;
+    /** Removes a file, or a folder with everything in it. */
+    deleteFile: PromiseMethod<PathOptions, {}>;
+    mkdir: PromiseMethod<RecursiveOptions, {}>;
+    /** Without `recursive` only an empty folder; with it, also a file. */
+    rmdir: PromiseMethod<RecursiveOptions, {}>;
+    /** One level, hidden entries included, in the file system's order. */
+    readdir: PromiseMethod<PathOptions, { files: FileInfo[] }>;
+    /** The URI of a path; nothing is checked or created. */
+    getUri: PromiseMethod<PathOptions, UriResult>;
+    stat: PromiseMethod<PathOptions, FileInfo>;
+    /** Moves an item; an existing file at `to` is replaced in one step, a folder never. */
+    rename: PromiseMethod<TransferOptions, {}>;
+    /** Copies an item (a folder with its contents); replaces a file at `to` in one step. */
+    copy: PromiseMethod<TransferOptions, UriResult>;
+    checkPermissions: PromiseMethod<Record<string, unknown>, PermissionStatus>;
+    requestPermissions: PromiseMethod<Record<string, unknown>, PermissionStatus>;
+  }
+
+  interface Services {
+    Filesystem: FilesystemService;
+  }
+}
 // ---- end Filesystem ----
 
 // ---- Filesystem: downloadFile ----
