@@ -1,7 +1,11 @@
 #include "cabinet/files/downloader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -478,6 +482,44 @@ TEST_F(DownloaderTest, FileFailuresAfterTheTransfer) {
   ASSERT_TRUE(answer.error()->underlying);
   EXPECT_EQ(answer.error()->underlying->domain, "posix");
   EXPECT_EQ(readFile(root_ / "Documents" / "level"), "a file where a folder is needed");
+  EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+// Sets or clears the immutable flag, which stops even root from changing an
+// item. False where the file system has no such flag.
+bool setImmutable(const fs::path& path, bool on) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(DownloaderTest, ItemsThatCannotBeRemovedOrWrittenInto) {
+  SoupTestServer server;
+  fs::path locked = root_ / "Documents" / "locked";
+  fs::path sealed = root_ / "Documents" / "sealed";
+  writeFile(locked / "keep.txt", "kept");
+  fs::create_directories(sealed);
+  if (!setImmutable(locked / "keep.txt", true)) GTEST_SKIP() << "no immutable flag here";
+  setImmutable(sealed, true);
+
+  Answer removal = run({{"url", server.url("/bytes/10")}, {"path", "locked"}});
+  Answer move = run({{"url", server.url("/bytes/10")}, {"path", "sealed/x.bin"}});
+  setImmutable(locked / "keep.txt", false);
+  setImmutable(sealed, false);
+
+  expectError(removal, "Unable to remove existing file: Operation not permitted", std::nullopt);
+  EXPECT_FALSE(removal.error()->underlying);
+  EXPECT_EQ(readFile(locked / "keep.txt"), "kept");
+  expectError(move, "Unable to download file: Operation not permitted", "DOWNLOAD");
+  ASSERT_TRUE(move.error()->underlying);
+  EXPECT_EQ(move.error()->underlying->domain, "posix");
+  EXPECT_EQ(move.error()->underlying->code, EPERM);
+  EXPECT_TRUE(fs::is_empty(sealed));
   EXPECT_TRUE(temporaryFolderEmpty());
 }
 

@@ -53,6 +53,7 @@ void Downloader::Impl::startOwnQueue(std::shared_ptr<detail::Transfer> transfer)
     transfer->complete(curl_easy_perform(transfer->easy()));
     std::lock_guard lock(shared->mutex);
     slot->done = true;
+    slot->transfer.reset();
     shared->changed.notify_all();
   });
 }
@@ -72,7 +73,8 @@ Downloader::Downloader() : impl_(std::make_unique<Impl>()) {
 
 Downloader::~Downloader() {
   std::unique_lock lock(impl_->threads->mutex);
-  for (auto& entry : impl_->threads->running) entry.transfer->cancel();
+  for (auto& entry : impl_->threads->running)
+    if (entry.transfer) entry.transfer->cancel();
   auto allDone = [&] {
     for (auto& entry : impl_->threads->running)
       if (!entry.done) return false;
