@@ -51,7 +51,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
       // These come for every frame without saying which: the main frame is
-      // told apart only once its response arrives.
+      // told apart once its response arrives, or its load fails.
       return FALSE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -66,10 +66,31 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
+// window.open() asks for a web view without a policy decision: the page gets
+// none, the browser gets the URI.
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (isWebUri(uri)) openInBrowser(uri);
+  return nullptr;
+}
+
+// Only the main frame's loads fail here. One leaving the app fails before its
+// page commits: keeping WebKit's error page out leaves the game's page showing.
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer) {
+  if (isAppUri(uri)) return FALSE;
+  const bool refusedHere = g_error_matches(
+      error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  if (!refusedHere && isWebUri(uri)) openInBrowser(uri);
+  return TRUE;
+}
+
 }  // namespace
 
 void installNavigationPolicy(WebKitWebView* webView) {
   g_signal_connect(webView, "decide-policy", G_CALLBACK(&onDecidePolicy), nullptr);
+  g_signal_connect(webView, "load-failed", G_CALLBACK(&onLoadFailed), nullptr);
+  g_signal_connect(webView, "create", G_CALLBACK(&onCreate), nullptr);
 }
 
 }  // namespace cabinet::bridge
