@@ -2,7 +2,7 @@
 // catch the falling stars, dodge the bombs. Three lives.
 (function () {
   const canvas = document.getElementById("game");
-  const g = canvas.getContext("2d");
+  const g = canvas.getContext("2d", { alpha: false });
   const $ = (id) => document.getElementById(id);
   const audio = window.audioEngine;
 
@@ -23,7 +23,7 @@
     x: Math.random(), y: Math.random(), r: Math.random() * 1.6 + 0.3, twinkle: Math.random() * 6,
   }));
 
-  let width = 0, height = 0;
+  let width = 0, height = 0, sky = null;
   function resize() {
     const ratio = window.devicePixelRatio || 1;
     width = window.innerWidth;
@@ -31,6 +31,9 @@
     canvas.width = Math.round(width * ratio);
     canvas.height = Math.round(height * ratio);
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    sky = g.createLinearGradient(0, 0, 0, height);
+    sky.addColorStop(0, "#0b1026");
+    sky.addColorStop(1, "#1d2951");
   }
   window.addEventListener("resize", resize);
   resize();
@@ -142,8 +145,6 @@
     }
     g.closePath();
     g.fillStyle = color;
-    g.shadowColor = color;
-    g.shadowBlur = 14;
     g.fill();
     g.restore();
   }
@@ -165,9 +166,6 @@
   }
 
   function draw(now) {
-    const sky = g.createLinearGradient(0, 0, 0, height);
-    sky.addColorStop(0, "#0b1026");
-    sky.addColorStop(1, "#1d2951");
     g.fillStyle = sky;
     g.fillRect(0, 0, width, height);
     for (const s of backdrop) {
