@@ -27,6 +27,25 @@ GtkWidget* previewLabel(const ShareItem& item) {
   return label;
 }
 
+// Without a compositor a popover's shadow and rounded corners show as black
+// around it: draw it flat there.
+void useSolidPopoverWithoutCompositor(GtkWidget* popover) {
+  GdkDisplay* display = gtk_widget_get_display(popover);
+  if (gdk_display_is_composited(display)) return;
+  static GdkDisplay* styled = nullptr;
+  if (styled != display) {
+    styled = display;
+    auto css = glib::ObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(
+        css.get(),
+        "popover.cabinet-share-solid > contents { box-shadow: none; margin: 0; border-radius: 0; }",
+        -1);
+    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(css.get()),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  gtk_widget_add_css_class(popover, "cabinet-share-solid");
+}
+
 }  // namespace
 
 std::shared_ptr<ShareSheet> ShareSheet::create(ShareRequest request, OutcomeHandler onOutcome) {
@@ -91,16 +110,19 @@ void ShareSheet::presentAsPopover(GtkWidget* view, GtkWindow* window) {
   markAsShareSheet(popover);
   gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
   gtk_popover_set_autohide(GTK_POPOVER(popover), TRUE);  // a click outside dismisses
-  gtk_popover_set_child(GTK_POPOVER(popover), buildContent());
+  GtkWidget* content = buildContent();
+  gtk_popover_set_child(GTK_POPOVER(popover), content);
   gtk_widget_set_parent(popover, view);
+  useSolidPopoverWithoutCompositor(popover);
 
   GdkRectangle middle{gtk_widget_get_width(view) / 2, gtk_widget_get_height(view) / 2, 0, 0};
   gtk_popover_set_pointing_to(GTK_POPOVER(popover), &middle);
   gtk_popover_set_position(GTK_POPOVER(popover), GTK_POS_BOTTOM);
   // Without an arrow the popover hangs below the point; lift it by half its
-  // height so it stands over the middle.
+  // height so it stands over the middle. (The popover itself measures nothing
+  // before it is shown; its content does.)
   int minimum = 0, natural = 0;
-  gtk_widget_measure(popover, GTK_ORIENTATION_VERTICAL, -1, &minimum, &natural, nullptr, nullptr);
+  gtk_widget_measure(content, GTK_ORIENTATION_VERTICAL, -1, &minimum, &natural, nullptr, nullptr);
   gtk_popover_set_offset(GTK_POPOVER(popover), 0, -natural / 2);
 
   g_signal_connect(popover, "closed", G_CALLBACK(+[](GtkPopover*, gpointer data) {

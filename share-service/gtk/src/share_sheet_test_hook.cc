@@ -142,6 +142,9 @@ bool step(Run& run) {
       note("do " + action);
       if (action == "cancel") {
         sheet->clickCancel();
+      } else if (action == "closeWindow") {
+        if (sheet->form() == ShareSheet::Form::Sheet)
+          gtk_window_close(GTK_WINDOW(sheet->surface()));
       } else if (action == "escape") {
         runCommand({"xdotool", "key", "Escape"});
       } else if (action == "clickOutside") {
@@ -220,23 +223,49 @@ void ShareSheetTestHook::refusalSeen() {
 void ShareSheetTestHook::fileChooserShown(GtkFileChooser* chooser) {
   HookState& hook = state();
   if (!hook.enabled || hook.pendingSaveTo.empty()) return;
-  auto file = glib::ObjectPtr<GFile>::adopt(g_file_new_for_path(hook.pendingSaveTo.c_str()));
+  struct Answer {
+    glib::ObjectPtr<GtkFileChooser> chooser;
+    glib::ObjectPtr<GFile> target;
+    bool placed = false;
+    int ticks = 0;
+  };
+  auto* answer =
+      new Answer{glib::ObjectPtr<GtkFileChooser>::ref(chooser),
+                 glib::ObjectPtr<GFile>::adopt(g_file_new_for_path(hook.pendingSaveTo.c_str()))};
   hook.pendingSaveTo.clear();
-  glib::ObjectPtr<GFile> folder = glib::ObjectPtr<GFile>::adopt(g_file_get_parent(file.get()));
-  glib::CharPtr name(g_file_get_basename(file.get()));
-  if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
-    gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
-    gtk_file_chooser_set_current_name(chooser, name.get());
-  } else {
-    gtk_file_chooser_set_current_folder(chooser, file.get(), nullptr);
-  }
+  // The chooser picks its own folder when it maps: place the target after
+  // that, and accept once the chooser has taken it.
   g_timeout_add_full(
-      G_PRIORITY_DEFAULT, 300,
+      G_PRIORITY_DEFAULT, 100,
       [](gpointer data) -> gboolean {
-        gtk_dialog_response(GTK_DIALOG(data), GTK_RESPONSE_ACCEPT);
+        auto* answer = static_cast<Answer*>(data);
+        GtkFileChooser* chooser = answer->chooser.get();
+        GFile* target = answer->target.get();
+        if (++answer->ticks > 100) {
+          note("the file chooser never took the target");
+          gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+          return G_SOURCE_REMOVE;
+        }
+        if (!gtk_widget_get_mapped(GTK_WIDGET(chooser))) return G_SOURCE_CONTINUE;
+        if (!answer->placed) {
+          answer->placed = true;
+          if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+            auto folder = glib::ObjectPtr<GFile>::adopt(g_file_get_parent(target));
+            glib::CharPtr name(g_file_get_basename(target));
+            gtk_file_chooser_set_current_folder(chooser, folder.get(), nullptr);
+            gtk_file_chooser_set_current_name(chooser, name.get());
+          } else {
+            gtk_file_chooser_set_current_folder(chooser, target, nullptr);
+          }
+          return G_SOURCE_CONTINUE;
+        }
+        auto chosen = glib::ObjectPtr<GFile>::adopt(gtk_file_chooser_get_file(chooser));
+        if (!chosen || !g_file_equal(chosen.get(), target)) return G_SOURCE_CONTINUE;
+        note("accepting the file chooser");
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
         return G_SOURCE_REMOVE;
       },
-      g_object_ref(chooser), g_object_unref);
+      answer, [](gpointer data) { delete static_cast<Answer*>(data); });
 }
 
 void ShareSheetTestHook::beforeReport(ShareSheet& sheet, const ShareOutcome& outcome,

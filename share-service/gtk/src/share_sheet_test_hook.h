@@ -12,7 +12,7 @@ namespace cabinet::share {
 // a JSON file, each presented sheet takes the next script of its array:
 //   {"expectForm": "popover"|"sheet", "screenshot": "name.png",
 //    "awaitRefusal": true, "resizeWindow": [w, h],
-//    "do": "copy"|"open"|"email"|"save"|"cancel"|"escape"|"clickOutside",
+//    "do": "copy"|"open"|"email"|"save"|"cancel"|"escape"|"clickOutside"|"closeWindow",
 //    "saveTo": "/path", "expectClipboard": {"text": "...", "uris": ["..."]}}
 // run in that order. A failed expectation ends the sheet with an error whose
 // underlying message says why, so the page sees it. Screenshots go to
