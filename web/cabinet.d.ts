@@ -287,4 +287,52 @@ declare namespace Cabinet {
 // ---- end Filesystem: downloadFile ----
 
 // ---- Share ----
+declare namespace Cabinet {
+  /** What "share" hands to the share sheet. At least one of text, url or files must give an item. */
+  interface ShareOptions {
+    /** A text item. */
+    text?: string;
+    /** A link item, when it parses as an absolute URL (a plain path does not). */
+    url?: string;
+    /** The subject for activities that have one (the mail's subject line); never an item itself. */
+    title?: string;
+    /** One item per entry that is a string and parses as a URL, e.g. "file:///.../score.png"; other entries are left out. */
+    files?: string[];
+  }
+
+  /**
+   * The activity the user completed:
+   * - "copy": texts to the clipboard as text, links and files as a URI list;
+   * - "open": the first link or file, in the desktop's default application;
+   * - "email": a new mail (offered where xdg-email is installed) with the title
+   *   as subject, texts and links in the body and local files attached;
+   * - "save": a copy of the local files where the user chose.
+   */
+  type ShareActivityType = "copy" | "open" | "email" | "save" | (string & {});
+
+  interface ShareResult {
+    activityType: ShareActivityType;
+  }
+
+  /**
+   * "Share". The sheet is a popover over the middle of the game in windows at
+   * least 700 px wide, a full modal sheet in narrower ones. Rejections (no code):
+   * - "Must provide at least url, text or files"
+   * - "Can't share while sharing is in progress" (a sheet is already shown;
+   *   the earlier share stays and is answered when it finishes)
+   * - "Error sharing item" (the chosen activity failed; `cause` says why)
+   * - "Share canceled" (Escape, a click outside, Cancel, or closing the sheet)
+   * - "Can't share: ..." when there is no window to show the sheet over.
+   */
+  interface ShareService extends ServiceEvents {
+    /** Always { value: true }. */
+    canShare: PromiseMethod<Record<string, unknown> | undefined, { value: true }>;
+    /** Shows the share sheet; settles when the user has finished with it. */
+    share: PromiseMethod<ShareOptions, ShareResult>;
+  }
+
+  interface Services {
+    Share: ShareService;
+  }
+}
 // ---- end Share ----
