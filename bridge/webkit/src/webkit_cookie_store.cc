@@ -26,7 +26,10 @@ gboolean addCookies(gpointer data) {
     // With the origin given, a cookie for another domain is refused here.
     glib::Handle<SoupCookie, soup_cookie_free> cookie(
         soup_cookie_parse(header.c_str(), origin.get()));
-    if (cookie) webkit_cookie_manager_add_cookie(manager, cookie.get(), nullptr, nullptr, nullptr);
+    if (!cookie) continue;
+    // A cookie with neither name nor value is to be ignored.
+    if (!*soup_cookie_get_name(cookie.get()) && !*soup_cookie_get_value(cookie.get())) continue;
+    webkit_cookie_manager_add_cookie(manager, cookie.get(), nullptr, nullptr, nullptr);
   }
   return G_SOURCE_REMOVE;
 }
