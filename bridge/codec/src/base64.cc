@@ -105,12 +105,15 @@ std::string base64Encode(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> base64Decode(std::string_view text) {
+std::size_t base64DecodeCapacity(std::size_t textSize) noexcept {
+  // Every character being data, plus the vector kernel's overrun.
+  return textSize / 4 * 3 + 3 + 8;
+}
+
+std::optional<std::size_t> base64DecodeInto(std::string_view text, unsigned char* out) noexcept {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  // Room for every character being data, plus the kernels' overrun.
-  std::string out(size / 4 * 3 + 3 + 8, '\0');
-  auto* o = reinterpret_cast<unsigned char*>(out.data());
+  unsigned char* o = out;
 
   std::size_t i = 0;
   std::uint32_t quantum = 0;
@@ -170,7 +173,14 @@ std::optional<std::string> base64Decode(std::string_view text) {
     *o++ = std::uint8_t(quantum >> 16);
     if (count == 3) *o++ = std::uint8_t(quantum >> 8);
   }
-  out.resize(static_cast<std::size_t>(o - reinterpret_cast<unsigned char*>(out.data())));
+  return static_cast<std::size_t>(o - out);
+}
+
+std::optional<std::string> base64Decode(std::string_view text) {
+  std::string out(base64DecodeCapacity(text.size()), '\0');
+  const auto size = base64DecodeInto(text, reinterpret_cast<unsigned char*>(out.data()));
+  if (!size) return std::nullopt;
+  out.resize(*size);
   return out;
 }
 

@@ -18,6 +18,11 @@ std::string base64Encode(std::string_view bytes);
 // other character, "=" before the end, a lone final character.
 std::optional<std::string> base64Decode(std::string_view text);
 
+// The same into `out`, which holds at least base64DecodeCapacity(text.size())
+// bytes; returns the number of bytes decoded.
+std::size_t base64DecodeCapacity(std::size_t textSize) noexcept;
+std::optional<std::size_t> base64DecodeInto(std::string_view text, unsigned char* out) noexcept;
+
 // Base64 text as above, or a data URL (RFC 2397) whose data is Base64:
 // "data:[<media type>][;<parameter>]*;base64,<data>" ("data:" and ";base64"
 // in any case). A data URL without ";base64" is refused.
