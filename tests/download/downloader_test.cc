@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "cabinet/bridge/log.h"
 #include "cabinet/files/download_request.h"
@@ -469,6 +470,30 @@ TEST_F(DownloaderTest, BrokenTransfersLeaveNothingBehind) {
       EXPECT_TRUE(log()[0].ends_with(error.message)) << log()[0];
     }
   }
+}
+
+TEST_F(DownloaderTest, TheBodyHasNoNameUntilItIsComplete) {
+  std::atomic<bool> release{false};
+  std::string body = bodyBytes(40000);
+  RawTestServer server([&](int socket, const std::atomic<bool>& stopping) {
+    RawTestServer::send(socket,
+                        "HTTP/1.1 200 OK\r\nContent-Length: 40000\r\n\r\n" + body.substr(0, 20000));
+    while (!release && !stopping) RawTestServer::sleepUnlessStopping(stopping, 10);
+    RawTestServer::send(socket, body.substr(20000));
+  });
+  auto call = makeCall({{"url", server.url("/half")}, {"path", "half.bin"}, {"progress", true}});
+  downloader_.download(call, context());
+  for (int i = 0; i < 1000 && events().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(events().empty());
+  // Nothing a dying process could leave behind.
+  EXPECT_TRUE(temporaryFolderEmpty());
+  EXPECT_FALSE(fs::exists(root_ / "Documents" / "half.bin"));
+  release = true;
+  auto answer = sink_->await(call->id());
+  ASSERT_TRUE(answer && answer->result());
+  EXPECT_EQ(readFile(root_ / "Documents" / "half.bin"), body);
+  EXPECT_TRUE(temporaryFolderEmpty());
 }
 
 TEST_F(DownloaderTest, FileFailuresAfterTheTransfer) {

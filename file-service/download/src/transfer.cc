@@ -48,7 +48,6 @@ Transfer::Transfer(FormedDownload download, bridge::CallPtr call, DownloadContex
       platformRequest_(download_.request.platformRequest()) {}
 
 Transfer::~Transfer() {
-  closeFile();
   discardTemporaryFile();
   if (easy_) curl_easy_cleanup(easy_);
 }
@@ -60,13 +59,20 @@ bool Transfer::prepare() {
   }
   std::error_code ignored;
   fs::create_directories(context_.temporaryDir, ignored);
-  std::string pattern = (context_.temporaryDir / "download-XXXXXX").string();
-  fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+  // An unnamed file vanishes by itself if the process dies mid-transfer; it
+  // is given a name only once the body is complete (see nameTemporaryFile).
+  static const bool canNameLater = ::access("/proc/self/fd", X_OK) == 0;
+  if (canNameLater)
+    fd_ = ::open(context_.temporaryDir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd_ < 0) {
-    failTransfer(posixError(errno), 0);
-    return false;
+    std::string pattern = (context_.temporaryDir / "download-XXXXXX").string();
+    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      failTransfer(posixError(errno), 0);
+      return false;
+    }
+    temporaryFile_ = pattern;
   }
-  temporaryFile_ = pattern;
   easy_ = curl_easy_init();
   if (!easy_) {
     failTransfer(bridge::UnderlyingError{"curl", CURLE_OUT_OF_MEMORY,
@@ -183,7 +189,6 @@ void Transfer::complete(CURLcode result) noexcept {
 }
 
 void Transfer::completeStep(CURLcode result) {
-  closeFile();
   long status = 0;
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
   if (writeErrno_ != 0) {
@@ -230,11 +235,16 @@ void Transfer::completeStep(CURLcode result) {
       }
     }
   }
+  if (std::error_code named = nameTemporaryFile()) {
+    fileFailure("Unable to download file: ", named, true);
+    return;
+  }
   if (::rename(temporaryFile_.c_str(), target.c_str()) != 0) {
     fileFailure("Unable to download file: ", std::error_code(errno, std::generic_category()), true);
     return;
   }
   temporaryFile_.clear();
+  closeFile();
   bridge::logLine({"Downloaded file successfully! " + targetUri});
   call_->resolve(bridge::Json{{"path", targetUri}});
 }
@@ -273,7 +283,23 @@ void Transfer::closeFile() {
   fd_ = -1;
 }
 
+std::error_code Transfer::nameTemporaryFile() {
+  if (!temporaryFile_.empty()) return {};
+  static std::atomic<unsigned> counter{0};
+  std::string source = "/proc/self/fd/" + std::to_string(fd_);
+  for (;;) {
+    fs::path name = context_.temporaryDir /
+                    ("download-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporaryFile_ = name;
+      return {};
+    }
+    if (errno != EEXIST) return std::error_code(errno, std::generic_category());
+  }
+}
+
 void Transfer::discardTemporaryFile() {
+  closeFile();
   if (temporaryFile_.empty()) return;
   ::unlink(temporaryFile_.c_str());
   temporaryFile_.clear();

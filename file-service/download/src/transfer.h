@@ -50,7 +50,9 @@ class Transfer {
   void fileFailure(const std::string& prefix, const std::error_code& error, bool withCode);
   std::string describeResponse(long status) const;
   std::string effectiveUrl() const;
+  std::error_code nameTemporaryFile();
   void closeFile();
+  // Closes the body's file and removes it, named or not.
   void discardTemporaryFile();
 
   FormedDownload download_;
@@ -60,7 +62,7 @@ class Transfer {
   CURL* easy_ = nullptr;
   char errorText_[CURL_ERROR_SIZE] = {};
   int fd_ = -1;
-  std::filesystem::path temporaryFile_;
+  std::filesystem::path temporaryFile_;  // empty while the file has no name
   curl_off_t written_ = 0;
   int writeErrno_ = 0;
   double lastProgressEvent_ = 0;  // seconds since 1970; 0 lets the first report through
