@@ -4,7 +4,8 @@
 //
 //   cabinet-download-file-server ROOT
 //
-// GET /NAME        the file ROOT/NAME (no folders), with its length
+// GET /NAME        the file ROOT/NAME (no folders), with its length; a query
+//                  is ignored
 // GET /status/N    status N, a short body
 // Every answer allows any origin, so a page can fetch the same bytes.
 // Anything else is answered 404.
@@ -88,6 +89,7 @@ void serve(int socket, std::string root) {
     std::size_t second = head.find(' ', space + 1);
     std::string method = head.substr(0, space);
     std::string target = head.substr(space + 1, second - space - 1);
+    target = target.substr(0, target.find('?'));
     bool keepAlive = head.find("Connection: close") == std::string::npos;
     bool ok;
     if (method != "GET") {

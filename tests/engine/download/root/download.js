@@ -38,6 +38,21 @@ test("a download with progress reaches the listener and lands in the folder", as
   ok(sameBytes(base64ToBytes(stored.data), served), "stored bytes are the served bytes");
 });
 
+test("concurrent downloads are told apart by their url", async () => {
+  const urls = [`${server}/level-pack.bin?copy=1`, `${server}/level-pack.bin?copy=2`];
+  const seen = new Map(urls.map((url) => [url, 0]));
+  const handle = fs.addListener("progress", (event) => {
+    ok(seen.has(event.url), `unexpected event url ${event.url}`);
+    seen.set(event.url, event.bytes);
+  });
+  const results = await Promise.all(
+    urls.map((url, i) => fs.downloadFile({ url, path: `copies/${i}.bin`, progress: true })));
+  handle.remove();
+  for (const url of urls) ok(seen.get(url) > 0, `events for ${url}`);
+  ok(results[0].path.endsWith("/copies/0.bin") && results[1].path.endsWith("/copies/1.bin"),
+     "both stored");
+});
+
 test("no progress events unless asked for", async () => {
   let count = 0;
   const handle = fs.addListener("progress", () => count++);
