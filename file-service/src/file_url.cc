@@ -31,6 +31,12 @@ std::optional<std::string> parseUrlWithScheme(std::string_view text) {
   return std::string(normalised.get());
 }
 
+std::optional<std::size_t> schemeLength(const std::string& text) {
+  glib::CharPtr scheme(g_uri_parse_scheme(text.c_str()));
+  if (!scheme) return std::nullopt;
+  return std::string_view(scheme.get()).size();
+}
+
 std::string decodedPathOfUrl(const std::string& urlText) {
   UriPtr uri = parseEncoded(urlText);
   if (!uri) return {};

@@ -16,6 +16,9 @@ std::optional<std::string> fileUrlOfPath(const std::string& absolutePath);
 // such a URL.
 std::optional<std::string> parseUrlWithScheme(std::string_view text);
 
+// The length of the scheme the text starts with ("file" in "file:///a").
+std::optional<std::size_t> schemeLength(const std::string& text);
+
 // The URL's path with percent-escapes decoded and no trailing "/" (except for
 // "/" itself); empty when the text is no URL.
 std::string decodedPathOfUrl(const std::string& urlText);

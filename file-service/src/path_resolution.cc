@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <deque>
 #include <vector>
 
@@ -41,20 +40,6 @@ std::string collapseSlashes(const std::string& text) {
     i += run;
   }
   return out;
-}
-
-// Position of the ":" ending the scheme, if the text starts with one.
-std::optional<std::size_t> schemeEnd(const std::string& text) {
-  const auto colon = text.find(':');
-  if (colon == std::string::npos || colon == 0) return std::nullopt;
-  for (std::size_t i = 0; i < colon; ++i) {
-    const char c = text[i];
-    const bool ok = std::isalpha(static_cast<unsigned char>(c)) ||
-                    (i > 0 && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' ||
-                               c == '-' || c == '.'));
-    if (!ok) return std::nullopt;
-  }
-  return colon;
 }
 
 std::vector<std::string> splitComponents(const std::string& path) {
@@ -96,10 +81,8 @@ std::string cleanUpUrl(std::string candidate) {
   // the scheme's own third slash, and only that one: a "://" further on
   // belongs to a name (a folder "http:").
   std::string cleaned = collapseSlashes(candidate);
-  if (auto colon = schemeEnd(candidate);
-      colon && candidate.compare(*colon, 4, ":///") == 0 &&
-      cleaned.compare(*colon, 3, "://") == 0 &&
-      (cleaned.size() == *colon + 3 || cleaned[*colon + 3] != '/')) {
+  if (auto colon = schemeLength(candidate); colon && candidate.compare(*colon, 4, ":///") == 0 &&
+                                            cleaned.compare(*colon, 3, "://") == 0) {
     cleaned.insert(*colon + 3, 1, '/');
   }
   // The URL library's form: "." and ".." are gone from the path, so the text

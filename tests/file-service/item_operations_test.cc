@@ -222,6 +222,10 @@ TEST_F(ItemTest, Rename) {
   EXPECT_TRUE(fs::exists(docs() / "old.txt"));
   EXPECT_TRUE(fs::is_directory(docs() / "dir"));
   EXPECT_FILE_CODE(call("rename", between("old.txt", "nowhere/x.txt")), "OS-PLUG-FILE-0013");
+  fs::create_directory(docs() / "other");
+  EXPECT_FILE_CODE(call("rename", between("dir", "other")), "OS-PLUG-FILE-0013");
+  EXPECT_TRUE(fs::is_directory(docs() / "dir"));
+  EXPECT_TRUE(fs::is_directory(docs() / "other"));
 
   // Folders move with their contents, and may replace a file.
   put(docs() / "tree" / "in.txt", "in");
@@ -245,6 +249,21 @@ TEST_F(ItemTest, RenameAndCopyBetweenLocations) {
       {"from", (docs() / "x.txt").string()}, {"to", "moved.txt"}, {"toDirectory", "TEMPORARY"}};
   result("rename", options);
   EXPECT_EQ(contents(root() / "tmp/moved.txt"), "X");
+}
+
+TEST_F(ItemTest, RenameOntoAnotherFileSystem) {
+  struct stat here, there;
+  if (::stat(docs().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+      here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0) {
+    GTEST_SKIP() << "no second file system to move to";
+  }
+  const fs::path target = fs::path("/dev/shm") / ("cabinet-" + root().filename().string());
+  put(docs() / "tree" / "a.txt", "A");
+  Json options = {{"from", (docs() / "tree").string()}, {"to", target.string()}};
+  EXPECT_EQ(result("rename", options), Json::object());
+  EXPECT_EQ(contents(target / "a.txt"), "A");
+  EXPECT_FALSE(fs::exists(docs() / "tree"));
+  fs::remove_all(target);
 }
 
 TEST_F(ItemTest, Copy) {
