@@ -281,6 +281,18 @@ TEST_F(DownloaderTest, HandsSetCookieFieldsToTheCookieStore) {
             (std::vector<std::string>{"level=7; Path=/", "token=abc; Path=/; HttpOnly"}));
 }
 
+TEST_F(DownloaderTest, RefusesAServerWhoseCertificateIsNotTrusted) {
+  SoupTestServer server(/*https=*/true);
+  Answer answer = run({{"url", server.url("/bytes/10")}, {"path", "tls.bin"}});
+  ASSERT_TRUE(answer.isError());
+  EXPECT_EQ(answer.error()->code, "DOWNLOAD");
+  ASSERT_TRUE(answer.error()->underlying);
+  EXPECT_EQ(answer.error()->underlying->code, CURLE_PEER_FAILED_VERIFICATION)
+      << answer.error()->message;
+  EXPECT_FALSE(fs::exists(root_ / "Documents" / "tls.bin"));
+  EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(DownloaderTest, FollowsRedirects) {
   SoupTestServer server;
   Answer answer = run({{"url", server.url("/redirect")}, {"path", "r.bin"}});

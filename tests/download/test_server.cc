@@ -6,6 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <chrono>
 #include <future>
 
@@ -17,17 +21,54 @@ std::string bodyBytes(std::size_t size) {
   return bytes;
 }
 
-SoupTestServer::SoupTestServer() {
+namespace {
+
+// A self-signed certificate for 127.0.0.1, as PEM text (certificate, then key).
+std::string selfSignedPem() {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* certificate = X509_new();
+  ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+  X509_gmtime_adj(X509_getm_notBefore(certificate), -60);
+  X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+  X509_set_pubkey(certificate, key);
+  X509_NAME* name = X509_get_subject_name(certificate);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(certificate, name);
+  X509_sign(certificate, key, EVP_sha256());
+  BIO* out = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(out, certificate);
+  PEM_write_bio_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+  char* data = nullptr;
+  long size = BIO_get_mem_data(out, &data);
+  std::string pem(data, static_cast<std::size_t>(size));
+  BIO_free(out);
+  X509_free(certificate);
+  EVP_PKEY_free(key);
+  return pem;
+}
+
+}  // namespace
+
+SoupTestServer::SoupTestServer(bool https) {
+  if (https) scheme_ = "https";
   std::promise<unsigned> started;
-  thread_ = std::thread([this, &started] {
+  thread_ = std::thread([this, https, &started] {
     context_ = g_main_context_new();
     g_main_context_push_thread_default(context_);
     loop_ = g_main_loop_new(context_, FALSE);
-    server_ = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server_, nullptr, &SoupTestServer::handle, this, nullptr);
     GError* error = nullptr;
+    GTlsCertificate* certificate = nullptr;
+    if (https) certificate = g_tls_certificate_new_from_pem(selfSignedPem().c_str(), -1, &error);
+    server_ = certificate ? soup_server_new("tls-certificate", certificate, nullptr)
+                          : soup_server_new(nullptr, nullptr);
+    if (certificate) g_object_unref(certificate);
+    g_clear_error(&error);
+    soup_server_add_handler(server_, nullptr, &SoupTestServer::handle, this, nullptr);
     unsigned port = 0;
-    if (soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    auto options = static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY |
+                                                        (https ? SOUP_SERVER_LISTEN_HTTPS : 0));
+    if (soup_server_listen_local(server_, 0, options, &error)) {
       GSList* uris = soup_server_get_uris(server_);
       if (uris) port = static_cast<unsigned>(g_uri_get_port(static_cast<GUri*>(uris->data)));
       g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
@@ -56,7 +97,7 @@ SoupTestServer::~SoupTestServer() {
 }
 
 std::string SoupTestServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 std::vector<RecordedRequest> SoupTestServer::requests() const {

@@ -34,7 +34,8 @@ std::string bodyBytes(std::size_t size);
 //   anything else 200 with the body "ok"
 class SoupTestServer {
  public:
-  SoupTestServer();
+  // `https`: TLS with a freshly made self-signed certificate.
+  explicit SoupTestServer(bool https = false);
   ~SoupTestServer();
 
   std::string url(const std::string& path) const;
@@ -49,6 +50,7 @@ class SoupTestServer {
   GMainLoop* loop_ = nullptr;
   SoupServer* server_ = nullptr;
   unsigned port_ = 0;
+  std::string scheme_ = "http";
   mutable std::mutex mutex_;
   std::vector<RecordedRequest> requests_;
   std::thread thread_;
