@@ -182,9 +182,13 @@ int Transfer::onTick(void* self, curl_off_t, curl_off_t received, curl_off_t, cu
 void Transfer::complete(CURLcode result) noexcept {
   try {
     completeStep(result);
+  } catch (const std::exception& failure) {
+    discardTemporaryFile();
+    if (!call_->finished())
+      call_->reject(std::string("Unable to download file: ") + failure.what(), "DOWNLOAD");
   } catch (...) {
     discardTemporaryFile();
-    if (!call_->finished()) call_->reject("Unable to download file: out of memory", "DOWNLOAD");
+    if (!call_->finished()) call_->reject("Unable to download file: unknown failure", "DOWNLOAD");
   }
 }
 
