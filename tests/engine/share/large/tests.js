@@ -34,7 +34,8 @@ test("a click outside dismisses", async () => {
 
 test("Cancel dismisses, and a share after it proceeds", async () => {
   await rejects(Share().share({ text: "cancel" }), { message: "Share canceled" });
-  eq(await Share().share({ text: "after", title: "Mail" }), { activityType: "email" });
+  const mail = { text: "after", url: "https://example.com/x", title: "Mail", files: [SAMPLE] };
+  eq(await Share().share(mail), { activityType: "email" });
 });
 
 test("a failing activity answers Error sharing item with its cause", async () => {
