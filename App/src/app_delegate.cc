@@ -16,6 +16,7 @@ SceneConfiguration configurationForConnecting(const SceneSession& session) {
 
 struct AppDelegate::SceneRecord {
   SceneSession session;
+  SceneConfiguration configuration;
   std::unique_ptr<GtkScene> scene;
   std::unique_ptr<SceneDelegate> delegate;
   std::unique_ptr<WindowLifecycleWatcher> watcher;
@@ -120,8 +121,7 @@ void AppDelegate::onUserActivity(GSimpleAction*, GVariant* parameter, gpointer d
 AppDelegate::SceneRecord& AppDelegate::connectScene(const SceneConnectionOptions& options) {
   auto record = std::make_unique<SceneRecord>();
   record->session = {"scene-" + std::to_string(++sceneCount_), "application"};
-  const SceneConfiguration sceneConfiguration = configurationForConnecting(record->session);
-  (void)sceneConfiguration;  // every scene has a SceneDelegate
+  record->configuration = configurationForConnecting(record->session);
   record->scene = std::make_unique<GtkScene>(
       application_.get(), WindowOptions{configuration_.title, !configuration_.windowed});
   record->delegate = std::make_unique<SceneDelegate>(
@@ -181,13 +181,25 @@ void AppDelegate::takeScreenshot(SceneRecord& record) {
     return;
   }
   saveScreenshotWhenShown(record.window, controller->webView(), *configuration_.screenshot,
-                          [this](std::string error) {
-                            if (!error.empty()) {
-                              std::cerr << "cabinet: screenshot failed: " << error << "\n";
-                              exitStatus_ = 1;
-                            }
-                            g_application_quit(G_APPLICATION(application_.get()));
-                          });
+                          [this](std::string error) { screenshotFinished(std::move(error)); });
+  // A page that never shows must not keep a headless run waiting for ever.
+  g_timeout_add_seconds(
+      kScreenshotTimeoutSeconds,
+      [](gpointer data) -> gboolean {
+        static_cast<AppDelegate*>(data)->screenshotFinished("the page did not show in time");
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void AppDelegate::screenshotFinished(std::string error) {
+  if (screenshotFinished_) return;
+  screenshotFinished_ = true;
+  if (!error.empty()) {
+    std::cerr << "cabinet: screenshot failed: " << error << "\n";
+    exitStatus_ = 1;
+  }
+  g_application_quit(G_APPLICATION(application_.get()));
 }
 
 }  // namespace cabinet::app

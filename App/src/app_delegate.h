@@ -59,6 +59,7 @@ class AppDelegate {
   SceneRecord* frontScene();
   void sceneClosed(SceneRecord* record);
   void takeScreenshot(SceneRecord& record);
+  void screenshotFinished(std::string error);
 
   ShellConfiguration configuration_;
   glib::ObjectPtr<GtkApplication> application_;
@@ -69,6 +70,8 @@ class AppDelegate {
   guint inhibitCookie_ = 0;
   int sceneCount_ = 0;
   int exitStatus_ = 0;
+  bool screenshotFinished_ = false;
+  static constexpr unsigned kScreenshotTimeoutSeconds = 45;
 };
 
 }  // namespace cabinet::app
