@@ -169,7 +169,8 @@ void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* r
     message = decodePageMessage(text.get(), instanceSecret());
   if (auto* call = std::get_if<PageCall>(&message)) {
     const std::uint64_t id =
-        impl_->channel->beginCall(call->realm, call->id, webkit_script_message_reply_ref(reply));
+        impl_->channel->beginCall(call->realm, call->id, webkit_script_message_reply_ref(reply),
+                                  jsc_value_get_context(value));
     impl_->registry.dispatch(id, call->service, call->method, std::move(call->options),
                              impl_->channel);
     return;

@@ -65,7 +65,10 @@ bool PageChannel::onMainThread() {
 }
 
 std::uint64_t PageChannel::beginCall(const std::string& realm, std::uint64_t pageCallId,
-                                     WebKitScriptMessageReply* reply) {
+                                     WebKitScriptMessageReply* reply, JSCContext* context) {
+  // Replies are made in the context WebKit gave the messages; one made apart
+  // with jsc_context_new() crashed the engine after a few thousand replies.
+  if (replyContext_ == nullptr) replyContext_ = JSC_CONTEXT(g_object_ref(context));
   std::uint64_t id;
   {
     std::lock_guard lock(mutex_);
@@ -223,7 +226,6 @@ void PageChannel::drain() {
     drainScheduled_ = false;
   }
   if (view_ == nullptr) return;
-  if (replyContext_ == nullptr) replyContext_ = jsc_context_new();
 
   std::vector<Outgoing> batch;
   std::string batchRealm;

@@ -38,9 +38,10 @@ class PageChannel : public AnswerSink, public std::enable_shared_from_this<PageC
   ~PageChannel() override;
 
   // Main thread. Records a call of `realm` and answers it through `reply`
-  // (taken over); returns the call's id for the services.
+  // (taken over), with values of `context` (the message's); returns the
+  // call's id for the services.
   std::uint64_t beginCall(const std::string& realm, std::uint64_t pageCallId,
-                          WebKitScriptMessageReply* reply);
+                          WebKitScriptMessageReply* reply, JSCContext* context);
   // Main thread. A frame installed the runtime; a main frame's new realm ends
   // every realm of the old page (an empty realm: the page has none).
   void realmStarted(const std::string& realm, bool mainFrame);

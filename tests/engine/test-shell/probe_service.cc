@@ -2,7 +2,9 @@
 
 #include "loopback_http_server.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,11 +19,19 @@ using bridge::Json;
 using bridge::ReturnKind;
 using bridge::UnderlyingError;
 
-// "abc...z" repeated: a wrong offset anywhere shows.
+// "abc...z" repeated from `start`: a wrong offset anywhere shows. Filled by
+// doubling copies, so making a large answer costs little next to carrying it.
 std::string letters(std::int64_t length, std::int64_t start = 0) {
   std::string text(static_cast<std::size_t>(length), 'a');
-  for (std::int64_t i = 0; i < length; ++i)
-    text[static_cast<std::size_t>(i)] = static_cast<char>('a' + (start + i) % 26);
+  const std::size_t size = text.size();
+  const std::size_t seed = std::min<std::size_t>(size, 26);
+  for (std::size_t i = 0; i < seed; ++i)
+    text[i] = static_cast<char>('a' + (start + static_cast<std::int64_t>(i)) % 26);
+  for (std::size_t filled = seed; filled < size;) {
+    const std::size_t copy = std::min(filled - filled % 26, size - filled);
+    std::memcpy(text.data() + filled, text.data(), copy);
+    filled += copy;
+  }
   return text;
 }
 

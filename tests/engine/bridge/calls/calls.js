@@ -96,7 +96,7 @@ test("64 calls in flight each get their own answer", async () => {
 });
 
 test("text answers around the long-string threshold and large", async () => {
-  for (const length of [0, 1, 65535, 65536, 65537, 1 << 20, 16 << 20]) {
+  for (const length of [0, 1, 16383, 16384, 16385, 65536, 1 << 20, 16 << 20]) {
     const { data } = await Probe.text({ length });
     checkLetters(data, length);
   }
