@@ -54,6 +54,10 @@ int AppDelegate::run(const char* programName) {
   const int status = g_application_run(app, static_cast<int>(argv.size() - 1), argv.data());
   scenes_.clear();
   closing_.clear();
+  if (configuration_.screenshot && !screenshotFinished_) {
+    std::cerr << "cabinet: screenshot failed: the game closed before it was taken\n";
+    exitStatus_ = 1;
+  }
   return exitStatus_ != 0 ? exitStatus_ : status;
 }
 
