@@ -108,6 +108,11 @@ int main() {
                  {{"path", "huge.bin"}, {"directory", "DOCUMENTS"}, {"chunkSize", mib}});
   const double writeBase64 =
       bench.best(3, "writeFile", {{"path", "w.bin"}, {"directory", "DOCUMENTS"}, {"data", base64}});
+  const double writeUtf16 = bench.best(
+      3, "writeFile",
+      {{"path", "u16.txt"}, {"directory", "DOCUMENTS"}, {"data", bytes}, {"encoding", "utf16"}});
+  const double readUtf16 = bench.best(
+      3, "readFile", {{"path", "u16.txt"}, {"directory", "DOCUMENTS"}, {"encoding", "utf16"}});
   double append = 0;
   for (int i = 0; i < 1000; ++i) {
     append += bench.run("appendFile", {{"path", "log.txt"},
@@ -126,12 +131,17 @@ int main() {
   std::printf("| readFile 64 MiB, utf8 | %.0f MB/s |\n", 64 * mib / readText / m);
   std::printf("| readFileInChunks 256 MiB, 1 MiB chunks | %.0f MB/s |\n", 256 * mib / chunks / m);
   std::printf("| writeFile 64 MiB of Base64 | %.0f MB/s of bytes |\n", 64 * mib / writeBase64 / m);
+  std::printf("| writeFile 64 MiB of text as utf16 | %.0f MB/s of text |\n",
+              64 * mib / writeUtf16 / m);
+  std::printf("| readFile of it as utf16 | %.0f MB/s of text |\n", 64 * mib / readUtf16 / m);
   std::printf("| appendFile, 1,000 records | %.1f µs per record |\n", append * 1e3);
   std::printf("| readdir, 10,000 files | %.2f µs per entry |\n", readdir * 1e2);
   std::printf("figure service_readfile_binary_mbps %.0f\n", 64 * mib / readBinary / m);
   std::printf("figure service_readfile_utf8_mbps %.0f\n", 64 * mib / readText / m);
   std::printf("figure service_chunks_mbps %.0f\n", 256 * mib / chunks / m);
   std::printf("figure service_writefile_base64_mbps %.0f\n", 64 * mib / writeBase64 / m);
+  std::printf("figure service_writefile_utf16_mbps %.0f\n", 64 * mib / writeUtf16 / m);
+  std::printf("figure service_readfile_utf16_mbps %.0f\n", 64 * mib / readUtf16 / m);
   std::printf("figure service_append_us_per_record %.1f\n", append * 1e3);
   std::printf("figure service_readdir_us_per_entry %.2f\n", readdir * 1e2);
   return 0;

@@ -10,63 +10,99 @@
 namespace cabinet::files {
 namespace {
 
-void putUnit(std::string& out, std::uint32_t unit) {
-  out += static_cast<char>(unit & 0xFF);
-  out += static_cast<char>(unit >> 8);
+// Conversions write through a pointer into output sized for the worst case,
+// then trim: no per-character growth checks.
+
+char* putUnit(char* out, std::uint32_t unit) {
+  out[0] = static_cast<char>(unit & 0xFF);
+  out[1] = static_cast<char>(unit >> 8);
+  return out + 2;
 }
 
-void putUtf8(std::string& out, std::uint32_t cp) {
+char* putUtf8(char* out, std::uint32_t cp) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    *out++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *out++ = static_cast<char>(0xC0 | cp >> 6);
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *out++ = static_cast<char>(0xE0 | cp >> 12);
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | cp >> 18);
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *out++ = static_cast<char>(0xF0 | cp >> 18);
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
+  return out;
+}
+
+// Four units of UTF-16 in a 64-bit word, all below 0x80.
+bool fourAsciiUnits(const char* p, bool bigEndian) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  const std::uint64_t mask = bigEndian ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
+  return (word & mask) == 0;
 }
 
 std::optional<std::string> utf8FromUtf16(std::string_view bytes, TextPosition& position) {
-  std::size_t i = 0;
+  std::size_t start = 0;
   if (position.atFileStart && bytes.size() >= 2) {
     const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
     if (b0 == 0xFF && b1 == 0xFE) {
       position.bigEndian = false;
-      i = 2;
+      start = 2;
     } else if (b0 == 0xFE && b1 == 0xFF) {
       position.bigEndian = true;
-      i = 2;
+      start = 2;
     }
   }
   position.atFileStart = false;
-  if ((bytes.size() - i) % 2 != 0) return std::nullopt;
+  if ((bytes.size() - start) % 2 != 0) return std::nullopt;
   const bool big = position.bigEndian;
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
   auto unitAt = [&](std::size_t at) {
-    const auto lo = static_cast<unsigned char>(bytes[at + (big ? 1 : 0)]);
-    const auto hi = static_cast<unsigned char>(bytes[at + (big ? 0 : 1)]);
+    const auto lo = static_cast<unsigned char>(p[at + (big ? 1 : 0)]);
+    const auto hi = static_cast<unsigned char>(p[at + (big ? 0 : 1)]);
     return static_cast<std::uint32_t>(hi << 8 | lo);
   };
-  std::string out;
-  out.reserve((bytes.size() - i) / 2 * 3 / 2);
-  for (; i < bytes.size(); i += 2) {
+  // First pass: check and measure, so the text is allocated once, exactly.
+  std::size_t size = 0;
+  for (std::size_t i = start; i < n; i += 2) {
+    if (i + 8 <= n && fourAsciiUnits(p + i, big)) {
+      size += 4;
+      i += 6;
+      continue;
+    }
     const std::uint32_t unit = unitAt(i);
     if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 4 > bytes.size()) return std::nullopt;
+      if (i + 4 > n) return std::nullopt;
       const std::uint32_t low = unitAt(i + 2);
       if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-      putUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+      size += 4;
       i += 2;
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
       return std::nullopt;
     } else {
-      putUtf8(out, unit);
+      size += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+    }
+  }
+  std::string out(size, '\0');
+  char* o = out.data();
+  for (std::size_t i = start; i < n; i += 2) {
+    if (i + 8 <= n && fourAsciiUnits(p + i, big)) {
+      for (int k = 0; k < 4; ++k) *o++ = p[i + 2 * k + (big ? 1 : 0)];
+      i += 6;
+      continue;
+    }
+    const std::uint32_t unit = unitAt(i);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      o = putUtf8(o, 0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00));
+      i += 2;
+    } else {
+      o = putUtf8(o, unit);
     }
   }
   return out;
@@ -147,12 +183,20 @@ std::optional<std::string> decodeText(std::string&& bytes, Encoding encoding,
 }
 
 std::string utf16FromUtf8(std::string_view text, bool byteOrderMark) {
-  std::string out;
-  out.reserve(text.size() * 2 + 2);
-  if (byteOrderMark) putUnit(out, 0xFEFF);
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
+  // One unit per character, two for those of four bytes.
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < n; ++i) units += ((p[i] & 0xC0) != 0x80) + (p[i] >= 0xF0);
+  std::string out((units + (byteOrderMark ? 1 : 0)) * 2, '\0');
+  char* o = out.data();
+  if (byteOrderMark) o = putUnit(o, 0xFEFF);
   for (std::size_t i = 0; i < n;) {
+    if (i + 8 <= n && isAscii(text.substr(i, 8))) {
+      for (int k = 0; k < 8; ++k) o = putUnit(o, p[i + k]);
+      i += 8;
+      continue;
+    }
     std::uint32_t cp = p[i];
     std::size_t length = 1;
     if (cp >= 0xF0 && i + 3 < n) {
@@ -168,10 +212,10 @@ std::string utf16FromUtf8(std::string_view text, bool byteOrderMark) {
     i += length;
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      putUnit(out, 0xD800 + (cp >> 10));
-      putUnit(out, 0xDC00 + (cp & 0x3FF));
+      o = putUnit(o, 0xD800 + (cp >> 10));
+      o = putUnit(o, 0xDC00 + (cp & 0x3FF));
     } else {
-      putUnit(out, cp);
+      o = putUnit(o, cp);
     }
   }
   return out;
