@@ -58,7 +58,8 @@ async function main() {
     let total = 0;
     const chunks = await timed(() => fs.readFileInChunks(
         { path: "huge.bin", ...docs, chunkSize: MiB }, (result) => { total += result.data.length; }));
-    const chunkPeak = (await meter.memory()).VmHWM - before;
+    // The kernel's counters are approximate to about a MiB; a peak below the start is none.
+    const chunkPeak = Math.max(0, (await meter.memory()).VmHWM - before);
     if (total !== Math.ceil(256 * MiB / 3) * 4) throw new Error(`chunks gave ${total} characters`);
     report("chunks_ms", chunks.ms);
     report("chunks_peak", chunkPeak);
