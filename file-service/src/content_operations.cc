@@ -56,7 +56,9 @@ Outcome<std::string> readAsBase64(int fd, std::uint64_t maxBytes, const Resolved
     }
     if (piece.empty()) break;
     const std::size_t size = bridge::base64EncodedSize(piece.size());
-    if (written + size > text.size()) text.resize(written + size);
+    if (written + size > text.size()) {
+      text.resize(std::max(written + size, text.size() + text.size() / 2));  // it grew
+    }
     bridge::base64EncodeInto(reinterpret_cast<const unsigned char*>(piece.data()), piece.size(),
                              text.data() + written);
     written += size;
