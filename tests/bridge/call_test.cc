@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,17 +13,21 @@ namespace {
 
 using testing::RecordingSink;
 
-// Collects misuse reports for the duration of a test.
+// Collects misuse reports for the duration of a test. Reports may come from
+// several threads at once.
 class MisuseRecorder {
  public:
   MisuseRecorder() {
-    previous_ =
-        Call::setMisuseHandler([this](std::string_view what) { reports.emplace_back(what); });
+    previous_ = Call::setMisuseHandler([this](std::string_view what) {
+      std::lock_guard lock(mutex_);
+      reports.emplace_back(what);
+    });
   }
   ~MisuseRecorder() { Call::setMisuseHandler(previous_); }
   std::vector<std::string> reports;
 
  private:
+  std::mutex mutex_;
   Call::MisuseHandler previous_;
 };
 
