@@ -179,6 +179,9 @@ declare namespace Cabinet {
     uri: string;
   }
 
+  /** A result object with no keys. */
+  type EmptyResult = Record<string, never>;
+
   interface PermissionStatus {
     publicStorage: "granted";
   }
@@ -201,17 +204,17 @@ declare namespace Cabinet {
     /** Adds to the end of the file, or writes a new one; resolves with undefined. */
     appendFile: PromiseMethod<WriteFileOptions, undefined>;
     /** Removes a file, or a folder with everything in it. */
-    deleteFile: PromiseMethod<PathOptions, {}>;
-    mkdir: PromiseMethod<RecursiveOptions, {}>;
+    deleteFile: PromiseMethod<PathOptions, EmptyResult>;
+    mkdir: PromiseMethod<RecursiveOptions, EmptyResult>;
     /** Without `recursive` only an empty folder; with it, also a file. */
-    rmdir: PromiseMethod<RecursiveOptions, {}>;
+    rmdir: PromiseMethod<RecursiveOptions, EmptyResult>;
     /** One level, hidden entries included, in the file system's order. */
     readdir: PromiseMethod<PathOptions, { files: FileInfo[] }>;
     /** The URI of a path; nothing is checked or created. */
     getUri: PromiseMethod<PathOptions, UriResult>;
     stat: PromiseMethod<PathOptions, FileInfo>;
     /** Moves an item; an existing file at `to` is replaced in one step, a folder never. */
-    rename: PromiseMethod<TransferOptions, {}>;
+    rename: PromiseMethod<TransferOptions, EmptyResult>;
     /** Copies an item (a folder with its contents); replaces a file at `to` in one step. */
     copy: PromiseMethod<TransferOptions, UriResult>;
     checkPermissions: PromiseMethod<Record<string, unknown>, PermissionStatus>;
