@@ -21,6 +21,26 @@ test("a damaged score file counts as no score", async () => {
   eq(await window.bestScore.load(), 0);
 });
 
+// This machine has no sound device, so the context's promises may never
+// settle: what is checked is that the engine suspends and resumes it.
+test("the audio engine's pause and resume suspend and resume its context", async () => {
+  const engine = window.audioEngine;
+  eq(engine.state, "off", "no context before the game starts it");
+  engine.pauseAll();  // harmless before there is a context
+  engine.resumeAll();
+  engine.start();
+  ok(engine.context instanceof AudioContext, "a WebAudio context");
+  const calls = [];
+  for (const name of ["suspend", "resume"]) {
+    const original = engine.context[name].bind(engine.context);
+    engine.context[name] = () => { calls.push(name); original(); return Promise.resolve(); };
+  }
+  engine.pauseAll();
+  engine.resumeAll();
+  engine.pauseAll();
+  eq(calls, ["suspend", "resume", "suspend"]);
+});
+
 // A frame of another origin gets no runtime: the game's page as a plain browser shows it.
 test("the game runs without window.Cabinet", async () => {
   const base = "cabinet://app/";
