@@ -66,6 +66,14 @@ TEST(DeliveryEncoding, InvalidUtf8IsReplacedNotThrown) {
             "b");
 }
 
+TEST(DeliveryEncoding, MalformedLongStringsAreRepairedToo) {
+  std::string text(60, 'x');
+  text[30] = '\xff';
+  EncodedDelivery encoded = encodeDelivery(answerItem(1, Answer{Json{{"data", text}}, false}), 50);
+  ASSERT_EQ(encoded.bodies.size(), 1u);
+  EXPECT_EQ(encoded.bodies[0], std::string(30, 'x') + "\xef\xbf\xbd" + std::string(29, 'x'));
+}
+
 TEST(DeliveryEncoding, WithSequenceComesFirst) {
   EXPECT_EQ(withSequence(R"({"a":1})", 7), R"({"seq":7,"a":1})");
   EXPECT_EQ(withSequence("{}", 1), R"({"seq":1})");

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "cabinet/bridge/utf8.h"
+
 namespace cabinet::bridge {
 namespace {
 
@@ -10,6 +12,9 @@ void extractBodies(Json& value, Json& path, Json& paths, std::vector<std::string
   if (value.is_string()) {
     auto& text = value.get_ref<std::string&>();
     if (text.size() < threshold) return;
+    // The page's engine turns malformed UTF-8 into an empty string: repair it
+    // the way the skeleton's own text is repaired.
+    repairUtf8(text);
     bodies.push_back(std::move(text));
     value = nullptr;
     paths.push_back(path);

@@ -91,6 +91,12 @@ ProbeService::ProbeService() : Service("Probe", "ProbeService") {
     }
     call->resolve(Json{{"data", letters(length)}});
   });
+  // {data: `length` letters with a byte that is not UTF-8 in the middle}.
+  addMethod("badText", ReturnKind::Promise, [](const CallPtr& call) {
+    std::string text = letters(call->getInt("length").value_or(100));
+    if (!text.empty()) text[text.size() / 2] = '\xff';
+    call->resolve(Json{{"data", std::move(text)}});
+  });
   // `chunks` answers {data} of `chunkLength` characters each, then {done}.
   addMethod("textStream", ReturnKind::Callback, [](const CallPtr& call) {
     const auto chunks = call->getInt("chunks").value_or(1);

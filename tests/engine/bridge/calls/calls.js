@@ -107,6 +107,15 @@ test("non-ASCII text survives the long-string route", async () => {
   eq((await Probe.echo({ long })).options.long === long, true);
 });
 
+test("malformed UTF-8 from a service arrives repaired on both routes", async () => {
+  for (const length of [100, 100000]) {
+    const { data } = await Probe.badText({ length });
+    eq(data.length, length, `length ${length}`);
+    eq(data.charCodeAt(length / 2), 0xfffd, `replacement at ${length / 2}`);
+    eq(data.charCodeAt(length / 2 + 1), 97 + ((length / 2 + 1) % 26));
+  }
+});
+
 test("a long stream of large chunks arrives whole and in order", async () => {
   const chunkLength = 1 << 20;
   let index = 0;
