@@ -53,7 +53,7 @@ struct Acknowledgement {
 PageChannel::PageChannel(WebKitWebView* view, Tuning tuning) : view_(view), tuning_(tuning) {}
 
 PageChannel::~PageChannel() {
-  for (auto& [id, reply] : replies_) webkit_script_message_reply_unref(reply);
+  for (auto& [id, pending] : replies_) webkit_script_message_reply_unref(pending.reply);
   for (auto& item : queue_) {
     if (item.memfd >= 0) close(item.memfd);
   }
@@ -78,39 +78,49 @@ std::uint64_t PageChannel::beginCall(const std::string& realm, std::uint64_t pag
       calls_[id] = CallRecord{realm, pageCallId};
     }
   }
-  replies_[id] = reply;
+  replies_[id] = PendingReply{reply, realm};
   return id;
 }
 
-void PageChannel::forgetRealmsLocked() {
-  for (auto& [realm, state] : realms_) deadRealms_.insert(realm);
-  realms_.clear();
-  calls_.clear();
+void PageChannel::forgetRealmsLocked(const std::string& keep) {
+  std::erase_if(realms_, [&](const auto& entry) {
+    if (entry.first == keep) return false;
+    deadRealms_.insert(entry.first);
+    return true;
+  });
+  std::erase_if(calls_, [&](const auto& entry) { return entry.second.realm != keep; });
   mainRealm_.clear();
   std::size_t dropped = 0;
-  for (auto& item : queue_) {
+  std::erase_if(queue_, [&](Outgoing& item) {
+    if (item.realm == keep) return false;
     if (item.memfd >= 0) close(item.memfd);
     dropped += item.bytes;
-  }
-  queue_.clear();
-  inFlight_ -= dropped;
+    return true;
+  });
+  inFlight_ -= std::min(dropped, inFlight_);
+}
+
+void PageChannel::dropRepliesExcept(const std::string& keep) {
+  // Replies of the old page's calls would only reach a page that has gone.
+  std::erase_if(replies_, [&](const auto& entry) {
+    if (entry.second.realm == keep) return false;
+    webkit_script_message_reply_unref(entry.second.reply);
+    return true;
+  });
 }
 
 void PageChannel::realmStarted(const std::string& realm, bool mainFrame) {
   {
     std::lock_guard lock(mutex_);
     if (mainFrame) {
-      forgetRealmsLocked();
+      // The new page's own calls may have come before its announcement.
+      forgetRealmsLocked(realm);
       mainRealm_ = realm;
     }
     if (!realm.empty()) realms_.try_emplace(realm);
   }
   space_.notify_all();
-  if (mainFrame) {
-    // Replies of the old page's calls would only reach a page that has gone.
-    for (auto& [id, reply] : replies_) webkit_script_message_reply_unref(reply);
-    replies_.clear();
-  }
+  if (mainFrame) dropRepliesExcept(realm);
 }
 
 void PageChannel::pageGone() {
@@ -121,11 +131,10 @@ void PageChannel::detach() {
   {
     std::lock_guard lock(mutex_);
     detached_ = true;
-    forgetRealmsLocked();
+    forgetRealmsLocked("");
   }
   space_.notify_all();
-  for (auto& [id, reply] : replies_) webkit_script_message_reply_unref(reply);
-  replies_.clear();
+  dropRepliesExcept("");
   view_ = nullptr;
 }
 
@@ -235,8 +244,8 @@ void PageChannel::drain() {
     if (reply != replies_.end() && item.memfd < 0 && item.text.size() <= tuning_.replyLimit) {
       auto value =
           glib::ObjectPtr<JSCValue>::adopt(jsc_value_new_string(replyContext_, item.text.c_str()));
-      webkit_script_message_reply_return_value(reply->second, value.get());
-      webkit_script_message_reply_unref(reply->second);
+      webkit_script_message_reply_return_value(reply->second.reply, value.get());
+      webkit_script_message_reply_unref(reply->second.reply);
       replies_.erase(reply);
       repliedBytes += item.bytes;
       continue;
@@ -244,8 +253,8 @@ void PageChannel::drain() {
     if (reply != replies_.end()) {
       // The answer goes the other way; the script message still gets its reply.
       auto value = glib::ObjectPtr<JSCValue>::adopt(jsc_value_new_string(replyContext_, ""));
-      webkit_script_message_reply_return_value(reply->second, value.get());
-      webkit_script_message_reply_unref(reply->second);
+      webkit_script_message_reply_return_value(reply->second.reply, value.get());
+      webkit_script_message_reply_unref(reply->second.reply);
       replies_.erase(reply);
     }
     if (!batch.empty() && batchRealm != item.realm) sendBatch(batchRealm, batch);

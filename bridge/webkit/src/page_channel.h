@@ -79,7 +79,9 @@ class PageChannel : public AnswerSink, public std::enable_shared_from_this<PageC
   void drain();
   void sendBatch(const std::string& realm, std::vector<Outgoing>& batch);
   void release(std::size_t bytes);
-  void forgetRealmsLocked();
+  // Ends every realm but `keep`, with its calls and queued items.
+  void forgetRealmsLocked(const std::string& keep);
+  void dropRepliesExcept(const std::string& keep);
   static bool onMainThread();
 
   WebKitWebView* view_;  // main thread; null once detached
@@ -98,7 +100,11 @@ class PageChannel : public AnswerSink, public std::enable_shared_from_this<PageC
   std::deque<Outgoing> queue_;
 
   // Main thread only.
-  std::unordered_map<std::uint64_t, WebKitScriptMessageReply*> replies_;
+  struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    std::string realm;
+  };
+  std::unordered_map<std::uint64_t, PendingReply> replies_;
   JSCContext* replyContext_ = nullptr;
 };
 
