@@ -2,7 +2,7 @@
 // so scripts and tests can read them.
 function formatArgument(value) {
   if (typeof value === "string") return value;
-  if (value instanceof Error) return value.stack ? `${value}\n${value.stack}` : String(value);
+  if (value instanceof Error) return String(value); // one line, as the console shows it
   if (value === undefined || typeof value === "function" || typeof value === "symbol" ||
       typeof value === "bigint") return String(value);
   try {
