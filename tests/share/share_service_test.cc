@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "recording_sink.h"
 
 namespace cabinet::share {
@@ -26,6 +28,7 @@ class RecordingPresenter : public SharePresenter {
  public:
   Result present(const ShareRequest& request,
                  std::function<void(const ShareOutcome&)> onOutcome) override {
+    presentedOn = std::this_thread::get_id();
     requests.push_back(request);
     this->onOutcome = std::move(onOutcome);
     return result;
@@ -33,6 +36,7 @@ class RecordingPresenter : public SharePresenter {
   Result result = Result::Presented;
   std::vector<ShareRequest> requests;
   std::function<void(const ShareOutcome&)> onOutcome;
+  std::thread::id presentedOn;
 };
 
 void drainMainContext() {
@@ -110,6 +114,17 @@ TEST_F(ShareServiceTest, PresentsLaterOnTheMainContextWithTheItemsAndSubject) {
   const bridge::Answer& answer = onlyAnswer();
   ASSERT_NE(answer.result(), nullptr);
   EXPECT_EQ(*answer.result(), Json::parse(R"({"activityType": "copy"})"));
+}
+
+TEST_F(ShareServiceTest, CallFromAWorkerIsPresentedOnTheMainThread) {
+  std::thread worker([&] { handle(call("share", R"({"text": "t"})")); });
+  worker.join();
+  EXPECT_TRUE(presenter->requests.empty());
+  drainMainContext();
+  ASSERT_EQ(presenter->requests.size(), 1u);
+  EXPECT_EQ(presenter->presentedOn, std::this_thread::get_id());
+  presenter->onOutcome(ShareOutcome::canceled());
+  EXPECT_EQ(rejection(), kCanceledMessage);
 }
 
 TEST_F(ShareServiceTest, PresenterRefusals) {
