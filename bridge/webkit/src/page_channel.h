@@ -2,34 +2,34 @@
 
 #include <webkit/webkit.h>
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "cabinet/bridge/answer.h"
+#include "cabinet/bridge/delivery_queue.h"
 #include "cabinet/bridge/json.h"
 
 namespace cabinet::bridge {
 
 // The way back from native to one web view's page. Answers and events may
-// come from any thread; they are numbered per realm in the order given, then
-// carried to the main thread in batches. A small final answer goes back as
-// the reply of its script message; everything else (intermediate answers,
-// events, large answers) goes to the web-process extension in a user message,
-// long strings in a memfd. A producer off the main thread blocks while too
-// many bytes are queued or not yet acknowledged by the extension.
+// come from any thread; the delivery queue numbers them per realm in the
+// order given and carries them to the main thread in batches. A small final
+// answer goes back as the reply of its script message; everything else
+// (intermediate answers, events, large answers) goes to the web-process
+// extension in a user message, long strings in a memfd. A producer off the
+// main thread waits while too many bytes are queued or not yet acknowledged
+// by the extension.
 class PageChannel : public AnswerSink, public std::enable_shared_from_this<PageChannel> {
  public:
   struct Tuning {
-    std::size_t bodyThreshold = 64 * 1024;      // strings this long travel outside the JSON text
-    std::size_t replyLimit = 64 * 1024;         // larger answers never take the reply route
+    // Measured here: at 16 KiB the extension's route already beats the reply
+    // route (about 28 against 21 MB/s), at 256 KiB by three times.
+    std::size_t bodyThreshold = 16 * 1024;      // strings this long travel outside the JSON text
+    std::size_t replyLimit = 16 * 1024;         // larger answers never take the reply route
     std::size_t windowBytes = 8 * 1024 * 1024;  // queued plus unacknowledged
   };
 
@@ -51,59 +51,29 @@ class PageChannel : public AnswerSink, public std::enable_shared_from_this<PageC
   // dropped and producers are released.
   void detach();
 
-  std::string mainRealm() const;
+  std::string mainRealm() const { return queue_.mainRealm(); }
 
   // Any thread.
   void deliver(std::uint64_t callId, Answer answer) override;
   void sendEvent(std::string_view service, std::string_view event, Json payload);
 
  private:
-  struct CallRecord {
-    std::string realm;
-    std::uint64_t pageCallId = 0;
-  };
-  struct Outgoing {
-    std::string realm;
-    std::string text;  // the item's JSON text, sequence number included
-    int memfd = -1;    // the item's long strings, one after another
-    std::vector<std::uint64_t> lengths;
-    std::uint64_t callId = 0;  // 0 for events
-    bool final = false;
-    std::size_t bytes = 0;
-  };
-  struct RealmState {
-    std::uint64_t nextSeq = 1;
-  };
-
-  void enqueue(const std::string& realm, Json item, std::uint64_t callId, bool final);
-  void drain();
-  void sendBatch(const std::string& realm, std::vector<Outgoing>& batch);
-  void release(std::size_t bytes);
-  // Ends every realm but `keep`, with its calls and queued items.
-  void forgetRealmsLocked(const std::string& keep);
-  void dropRepliesExcept(const std::string& keep);
-  static bool onMainThread();
-
-  WebKitWebView* view_;  // main thread; null once detached
-  const Tuning tuning_;
-
-  mutable std::mutex mutex_;
-  std::condition_variable space_;
-  bool detached_ = false;
-  bool drainScheduled_ = false;
-  std::size_t inFlight_ = 0;
-  std::uint64_t nextCallId_ = 1;
-  std::string mainRealm_;
-  std::unordered_map<std::string, RealmState> realms_;
-  std::unordered_set<std::string> deadRealms_;
-  std::unordered_map<std::uint64_t, CallRecord> calls_;
-  std::deque<Outgoing> queue_;
-
-  // Main thread only.
   struct PendingReply {
     WebKitScriptMessageReply* reply;
     std::string realm;
   };
+
+  void enqueue(const std::string& realm, Json item, std::uint64_t callId, bool final);
+  void scheduleDrain();
+  void drain();
+  void sendBatch(const std::string& realm, std::vector<DeliveryQueue::Item>& batch);
+  void reply(std::uint64_t callId, const char* text);
+  void dropRepliesExcept(const std::string& keep);
+
+  WebKitWebView* view_;  // main thread; null once detached
+  const Tuning tuning_;
+  DeliveryQueue queue_;
+  // Main thread only.
   std::unordered_map<std::uint64_t, PendingReply> replies_;
   JSCContext* replyContext_ = nullptr;
 };

@@ -1,0 +1,130 @@
+#include "cabinet/bridge/delivery_queue.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "cabinet/bridge/delivery_encoding.h"
+
+namespace cabinet::bridge {
+
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)) {}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::uint64_t DeliveryQueue::beginCall(const std::string& realm, std::uint64_t pageCallId) {
+  std::lock_guard lock(mutex_);
+  const std::uint64_t id = nextCallId_++;
+  if (!closed_ && !endedRealms_.contains(realm)) {
+    nextSeq_.try_emplace(realm, 1);
+    calls_[id] = CallTarget{realm, pageCallId};
+  }
+  return id;
+}
+
+std::optional<DeliveryQueue::CallTarget> DeliveryQueue::answerTarget(std::uint64_t callId,
+                                                                     bool final) {
+  std::lock_guard lock(mutex_);
+  auto record = calls_.find(callId);
+  if (record == calls_.end()) return std::nullopt;
+  CallTarget target = record->second;
+  if (final) calls_.erase(record);
+  return target;
+}
+
+void DeliveryQueue::endRealmsLocked(const std::string& keep) {
+  std::erase_if(nextSeq_, [&](const auto& entry) {
+    if (entry.first == keep) return false;
+    endedRealms_.insert(entry.first);
+    return true;
+  });
+  std::erase_if(calls_, [&](const auto& entry) { return entry.second.realm != keep; });
+  std::size_t dropped = 0;
+  std::erase_if(queue_, [&](const Item& item) {
+    if (item.realm == keep) return false;
+    dropped += item.bytes;
+    return true;
+  });
+  inFlight_ -= std::min(dropped, inFlight_);
+  mainRealm_.clear();
+}
+
+void DeliveryQueue::realmStarted(const std::string& realm, bool mainFrame) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    if (mainFrame) {
+      endRealmsLocked(realm);
+      mainRealm_ = realm;
+    }
+    if (!realm.empty()) nextSeq_.try_emplace(realm, 1);
+  }
+  room_.notify_all();
+}
+
+std::string DeliveryQueue::mainRealm() const {
+  std::lock_guard lock(mutex_);
+  return mainRealm_;
+}
+
+bool DeliveryQueue::isLive(const std::string& realm) const {
+  std::lock_guard lock(mutex_);
+  return nextSeq_.contains(realm);
+}
+
+void DeliveryQueue::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    endRealmsLocked("");
+  }
+  room_.notify_all();
+}
+
+DeliveryQueue::Push DeliveryQueue::push(Item item, std::string_view skeleton, bool mayWait) {
+  std::unique_lock lock(mutex_);
+  if (mayWait) {
+    ++waiting_;
+    room_.wait(lock, [&] {
+      return closed_ || !nextSeq_.contains(item.realm) || inFlight_ == 0 ||
+             inFlight_ + item.bytes <= windowBytes_;
+    });
+    --waiting_;
+  }
+  auto seq = nextSeq_.find(item.realm);
+  if (closed_ || seq == nextSeq_.end()) return Push::Dropped;
+  item.text = withSequence(skeleton, seq->second++);
+  inFlight_ += item.bytes;
+  queue_.push_back(std::move(item));
+  return std::exchange(takePending_, true) ? Push::Queued : Push::QueuedFirst;
+}
+
+std::deque<DeliveryQueue::Item> DeliveryQueue::takeAll() {
+  std::lock_guard lock(mutex_);
+  takePending_ = false;
+  return std::exchange(queue_, {});
+}
+
+void DeliveryQueue::release(std::size_t bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    inFlight_ -= std::min(bytes, inFlight_);
+  }
+  room_.notify_all();
+}
+
+std::size_t DeliveryQueue::waitingProducers() const {
+  std::lock_guard lock(mutex_);
+  return waiting_;
+}
+
+}  // namespace cabinet::bridge
