@@ -74,7 +74,8 @@ void MainViewController::onWebViewClose(WebKitWebView*, gpointer self) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        gtk_window_destroy(GTK_WINDOW(data));
+        // Closed twice, or already gone: nothing left to destroy.
+        if (gtk_window_get_application(GTK_WINDOW(data))) gtk_window_destroy(GTK_WINDOW(data));
         return G_SOURCE_REMOVE;
       },
       g_object_ref(window), g_object_unref);
