@@ -1,16 +1,11 @@
 #include "cabinet/bridge/content_path.h"
 
+#include "cabinet/bridge/hex_digit.h"
+
 #include <system_error>
 
 namespace cabinet::bridge {
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::optional<std::string> decodeSegment(std::string_view raw) {
   std::string out;
@@ -19,8 +14,8 @@ std::optional<std::string> decodeSegment(std::string_view raw) {
     char c = raw[i];
     if (c == '%') {
       if (i + 2 >= raw.size()) return std::nullopt;
-      int high = hexValue(raw[i + 1]);
-      int low = hexValue(raw[i + 2]);
+      int high = hexDigitValue(raw[i + 1]);
+      int low = hexDigitValue(raw[i + 2]);
       if (high < 0 || low < 0) return std::nullopt;
       c = static_cast<char>(high * 16 + low);
       i += 2;
