@@ -111,9 +111,13 @@ const Json* Call::getArray(std::string_view key) const {
   return value != nullptr && value->is_array() ? value : nullptr;
 }
 
-void Call::resolve(Json result) { answer(Answer{std::move(result), keepAlive()}); }
+void Call::resolve(Json result) {
+  answer(Answer{std::move(result), keepAlive()});
+}
 
-void Call::resolve() { answer(Answer{Answer::Empty{}, keepAlive()}); }
+void Call::resolve() {
+  answer(Answer{Answer::Empty{}, keepAlive()});
+}
 
 void Call::reject(BridgeError error) {
   // A rejection always ends the call.
