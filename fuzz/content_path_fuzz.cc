@@ -1,0 +1,84 @@
+// The bundle's request paths, as any page (or a frame of another origin)
+// may ask for them, against a real web root holding symbolic links inside,
+// outside, dangling and looping. Property: a request names a regular file
+// whose real path lies inside the root, or nothing; and the decoded segments
+// never hold a separator, a NUL or "..".
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "cabinet/bridge/content_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "property broken: %s\n", what.c_str());
+  std::abort();
+}
+
+struct Tree {
+  fs::path base;
+  fs::path root;
+  Tree() {
+    char pattern[] = "/tmp/cabinet-fuzz-content-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) fail("no temporary folder");
+    base = fs::canonical(pattern);
+    root = base / "web root";
+    fs::create_directories(root / "sub" / "deeper");
+    fs::create_directories(base / "outside");
+    for (const fs::path& file : {root / "index.html", root / "sub" / "index.html", root / "a b.js",
+                                 root / "sub" / "deeper" / "x.wasm",
+                                 base / "outside" / "secret.txt", base / "outside" / "index.html"})
+      std::ofstream(file) << "x";
+    const std::pair<const char*, fs::path> links[] = {
+        {"in", "sub"},
+        {"out", base / "outside"},
+        {"secret", "../outside/secret.txt"},
+        {"up", ".."},
+        {"loop", "loop"},
+        {"dangling", "nowhere"},
+        {"sub/back", "../../outside"},
+        {"root", "/"},
+        {"self", "."},
+    };
+    for (const auto& [at, target] : links) fs::create_symlink(target, root / at);
+    root = fs::canonical(root);
+  }
+  ~Tree() {
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Tree tree;
+  const std::string_view urlPath(reinterpret_cast<const char*>(data), size);
+
+  if (auto segments = cabinet::bridge::decodeRequestPath(urlPath)) {
+    for (const std::string& segment : *segments) {
+      if (segment.empty() || segment == "." || segment == ".." ||
+          segment.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
+        fail("a decoded segment could name another place: '" + segment + "'");
+    }
+  }
+  const auto file = cabinet::bridge::resolveContentPath(tree.root, urlPath);
+  if (!file) return 0;
+  std::error_code error;
+  const fs::path real = fs::canonical(*file, error);
+  if (error || !fs::is_regular_file(real, error)) fail("not a regular file: " + file->string());
+  const std::string inside = tree.root.string() + "/";
+  if (real.string().compare(0, inside.size(), inside) != 0)
+    fail("'" + std::string(urlPath) + "' served " + real.string() + ", outside the web root");
+  return 0;
+}
