@@ -11,6 +11,8 @@
 //   init.mediaBaseUrl  string|null: base URL of the loopback media server
 // native (the extension's functions):
 //   native.print(text) writes one line to the shell's standard output
+//   native.upload(text, strings, onRefused) sends a call with its long strings
+//     beside the text; false when it sent nothing
 // The body returns the receiver the extension calls with answers and events:
 //   receive(itemsJsonText, bodies), bodies[i] the long strings of item i.
 "use strict";
@@ -22,3 +24,4 @@ const postToHost = messageHandler.postMessage.bind(messageHandler);
 const jsonStringify = JSON.stringify;
 const jsonParse = JSON.parse;
 const print = native.print;
+const upload = typeof native.upload === "function" ? native.upload : null;

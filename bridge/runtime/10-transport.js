@@ -82,26 +82,80 @@ function addListener(service, event, listener) {
   return Object.freeze({ remove() { listeners.delete(entry); } });
 }
 
+// Strings this long go to the shell beside the call's JSON text (through the
+// extension, in a memfd) instead of being escaped into it and parsed out.
+const kLongString = 16 * 1024;
+
+// Only what JSON.stringify writes member by member is searched: arrays and
+// plain objects without toJSON. Anything else stays in the JSON text.
+function isPlainContainer(value) {
+  if (value === null || typeof value !== "object" || typeof value.toJSON === "function") return false;
+  if (Array.isArray(value)) return true;
+  const proto = Object.getPrototypeOf(value);
+  return proto === Object.prototype || proto === null;
+}
+
+// `value` itself when it holds no long string; otherwise a copy in which each
+// long string is null, its path and text added to `found`. The page's own
+// objects are never changed.
+function takeLongStrings(value, path, found, seen) {
+  if (typeof value === "string") {
+    // A lone surrogate has no UTF-8 form: such text keeps the JSON route.
+    if (value.length < kLongString || !value.isWellFormed()) return value;
+    found.paths.push(path.slice());
+    found.strings.push(value);
+    return null;
+  }
+  if (!isPlainContainer(value) || seen.has(value)) return value;
+  seen.add(value);
+  let copy = null;
+  const keys = Array.isArray(value) ? null : Object.keys(value);
+  const count = keys ? keys.length : value.length;
+  for (let i = 0; i < count; i++) {
+    const key = keys ? keys[i] : i;
+    const item = value[key];
+    path.push(key);
+    const out = takeLongStrings(item, path, found, seen);
+    path.pop();
+    if (!Object.is(out, item)) {
+      if (!copy) copy = keys ? { ...value } : value.slice();
+      copy[key] = out;
+    }
+  }
+  seen.delete(value);
+  return copy || value;
+}
+
+function failCall(id, failure) {
+  const call = pendingCalls.get(id);
+  if (!call) return;
+  pendingCalls.delete(id);
+  call.onAnswer({ type: "answer", id, final: true,
+    error: { message: String(failure && failure.message ? failure.message : failure) } });
+}
+
 function callNative(service, method, options, onAnswer) {
   const id = nextCallId++;
   pendingCalls.set(id, { onAnswer });
+  const given = options === undefined ? {} : options;
   let text;
   try {
-    text = jsonStringify({
-      secret, realm, type: "call", id, service, method,
-      options: options === undefined ? {} : options,
-    });
+    if (upload) {
+      const found = { paths: [], strings: [] };
+      const sent = takeLongStrings(given, [], found, new Set());
+      if (found.strings.length > 0) {
+        text = jsonStringify({
+          secret, realm, type: "call", id, service, method, options: sent, strings: found.paths,
+        });
+        if (upload(text, found.strings, (failure) => failCall(id, failure))) return;
+      }
+    }
+    text = jsonStringify({ secret, realm, type: "call", id, service, method, options: given });
   } catch (e) {
     pendingCalls.delete(id);
     throw e;
   }
   postToHost(text).then(
     (reply) => { if (typeof reply === "string" && reply !== "") acceptItem(jsonParse(reply)); },
-    (failure) => {
-      const call = pendingCalls.get(id);
-      if (!call) return;
-      pendingCalls.delete(id);
-      call.onAnswer({ type: "answer", id, final: true,
-        error: { message: String(failure && failure.message ? failure.message : failure) } });
-    });
+    (failure) => failCall(id, failure));
 }

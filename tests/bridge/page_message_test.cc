@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace cabinet::bridge {
 namespace {
@@ -86,6 +87,62 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PageMessage, AnEmptySecretNeverMatches) {
   auto message = decodePageMessage(R"({"secret":"","realm":"r","type":"close"})", "");
+  EXPECT_TRUE(std::holds_alternative<PageRefusal>(message));
+}
+
+// A call whose long strings came beside its text.
+std::string callWith(const char* options, const char* strings) {
+  return std::string(R"({"secret":"s3cret","realm":"r","type":"call","id":1,"service":"P",)") +
+         R"("method":"m","options":)" + options + R"(,"strings":)" + strings + "}";
+}
+
+TEST(PageMessage, PutsLongStringsInTheirPlaces) {
+  auto message = decodePageMessage(callWith(R"({"data":null,"list":[1,{"x":null}],"keep":null})",
+                                            R"([["list",1,"x"],["data"]])"),
+                                   kSecret, {"inner", "outer"});
+  auto* call = std::get_if<PageCall>(&message);
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->options, Json::parse(R"({"data":"outer","list":[1,{"x":"inner"}],"keep":null})"));
+}
+
+struct Placement {
+  const char* options;
+  const char* paths;
+  std::vector<std::string> strings;
+  const char* reason;
+};
+
+class Placements : public ::testing::TestWithParam<Placement> {};
+
+TEST_P(Placements, RefuseWhatDoesNotFit) {
+  const Placement& p = GetParam();
+  auto message = decodePageMessage(callWith(p.options, p.paths), kSecret, p.strings);
+  ASSERT_TRUE(std::holds_alternative<PageRefusal>(message)) << p.paths;
+  EXPECT_EQ(std::get<PageRefusal>(message).reason, p.reason) << p.paths;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Placements,
+    ::testing::Values(
+        Placement{R"({"a":null})", R"([["a"]])", {}, "strings without places"},
+        Placement{R"({"a":null})", R"([])", {"s"}, "strings without places"},
+        Placement{R"({"a":null})", R"({"a":0})", {"s"}, "strings without places"},
+        Placement{R"({"a":null})", R"([["a"],["a"]])", {"s"}, "strings without places"},
+        Placement{R"({"a":null})", R"([["b"]])", {"s"}, "a string without its place"},
+        Placement{R"({"a":null})", R"([[]])", {"s"}, "a string without its place"},
+        Placement{R"({"a":null})", R"(["a"])", {"s"}, "a string without its place"},
+        Placement{R"({"a":"x"})", R"([["a"]])", {"s"}, "a string without its place"},
+        Placement{R"({"a":[null]})", R"([["a",1]])", {"s"}, "a string without its place"},
+        Placement{R"({"a":[null]})", R"([["a","0"]])", {"s"}, "a string without its place"},
+        Placement{R"({"a":[null]})", R"([["a",-1]])", {"s"}, "a string without its place"},
+        Placement{R"({"a":{"0":null}})", R"([["a",0]])", {"s"}, "a string without its place"},
+        Placement{R"({"a":null})", R"([["a"],["a"]])", {"s", "t"}, "a string without its place"},
+        Placement{R"({"a":null})", R"([["a"]])", {"\xff"}, "a string that is not UTF-8"}));
+
+TEST(PageMessage, StringsBesideAMessageWithoutPlacesAreRefused) {
+  auto message = decodePageMessage(
+      R"({"secret":"s3cret","realm":"r","type":"call","id":1,"service":"P","method":"m"})", kSecret,
+      {"s"});
   EXPECT_TRUE(std::holds_alternative<PageRefusal>(message));
 }
 

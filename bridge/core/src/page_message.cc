@@ -1,5 +1,7 @@
 #include "cabinet/bridge/page_message.h"
 
+#include "cabinet/bridge/utf8.h"
+
 #include <limits>
 #include <utility>
 
@@ -18,6 +20,26 @@ bool takeString(Json& object, std::string_view key, std::string& out) {
   return true;
 }
 
+// The null at `path` inside `options`, or null when the path leads elsewhere.
+Json* placeholder(Json& options, const Json& path) {
+  if (!path.is_array() || path.empty()) return nullptr;
+  Json* at = &options;
+  for (const Json& step : path) {
+    if (step.is_string() && at->is_object()) {
+      auto it = at->find(step.get_ref<const std::string&>());
+      if (it == at->end()) return nullptr;
+      at = &*it;
+    } else if (step.is_number_unsigned() && at->is_array()) {
+      const auto index = step.get<std::uint64_t>();
+      if (index >= at->size()) return nullptr;
+      at = &(*at)[static_cast<std::size_t>(index)];
+    } else {
+      return nullptr;
+    }
+  }
+  return at->is_null() ? at : nullptr;
+}
+
 }  // namespace
 
 bool secretsEqual(std::string_view a, std::string_view b) noexcept {
@@ -29,6 +51,11 @@ bool secretsEqual(std::string_view a, std::string_view b) noexcept {
 }
 
 PageMessage decodePageMessage(std::string_view bytes, std::string_view secret) {
+  return decodePageMessage(bytes, secret, {});
+}
+
+PageMessage decodePageMessage(std::string_view bytes, std::string_view secret,
+                              std::vector<std::string> strings) {
   Json message = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded() || !message.is_object()) return PageRefusal{"not a JSON object"};
   const Json* given = member(message, "secret");
@@ -56,6 +83,20 @@ PageMessage decodePageMessage(std::string_view bytes, std::string_view secret) {
     call.options = std::move(*options);
   } else {
     return PageRefusal{"options are not an object"};
+  }
+
+  auto paths = message.find("strings");
+  if (paths == message.end() || paths->is_null()) {
+    if (!strings.empty()) return PageRefusal{"strings without places"};
+    return call;
+  }
+  if (!paths->is_array() || paths->size() != strings.size())
+    return PageRefusal{"strings without places"};
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    Json* slot = placeholder(call.options, (*paths)[i]);
+    if (slot == nullptr) return PageRefusal{"a string without its place"};
+    if (!isValidUtf8(strings[i])) return PageRefusal{"a string that is not UTF-8"};
+    *slot = std::move(strings[i]);
   }
   return call;
 }

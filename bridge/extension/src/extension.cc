@@ -5,6 +5,7 @@
 
 #include "delivery_receiver.h"
 #include "frame_runtime.h"
+#include "upload_sender.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
   const char* origin = nullptr;
   g_variant_get(data, "(&s&s)", &json, &origin);
   runtimeInit() = RuntimeInit{json, origin};
+  cabinet::extension::setUploadExtension(extension);
   g_signal_connect(extension, "page-created", G_CALLBACK(onPageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(onWindowObjectCleared), nullptr);

@@ -8,6 +8,7 @@
 #include "cabinet/bridge/origin.h"
 #include "cabinet/glib/object_ptr.h"
 #include "cabinet_runtime_body.h"
+#include "upload_sender.h"
 
 namespace cabinet::extension {
 namespace {
@@ -123,6 +124,8 @@ void installRuntime(const RuntimeInit& init, WebKitScriptWorld* world, WebKitWeb
       context.get(), "print", G_CALLBACK(+[](const char* text, gpointer) { writeLine(text); }),
       nullptr, nullptr, G_TYPE_NONE, 1, G_TYPE_STRING));
   jsc_value_object_set_property(native.get(), "print", print.get());
+  auto upload = makeUploadFunction(context.get(), pageId);
+  jsc_value_object_set_property(native.get(), "upload", upload.get());
 
   auto receiver = ObjectPtr<JSCValue>::adopt(jsc_value_function_call(
       function.get(), JSC_TYPE_VALUE, initValue.get(), JSC_TYPE_VALUE, native.get(), G_TYPE_NONE));

@@ -1,5 +1,11 @@
 #include "cabinet/bridge/host_controller.h"
 
+#include <gio/gunixfdlist.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "cabinet/bridge/app_origin.h"
@@ -50,6 +56,42 @@ glib::ObjectPtr<WebKitNetworkSession> makeNetworkSession(
   return glib::ObjectPtr<WebKitNetworkSession>::adopt(
       webkit_network_session_new(data.c_str(), cache.c_str()));
 #endif
+}
+
+// The long strings of a call that came through the extension, read from the
+// memfd beside it straight into the strings the options will hold.
+std::optional<std::vector<std::string>> readUploadedStrings(GVariant* lengths, GUnixFDList* fds) {
+  if (fds == nullptr || g_unix_fd_list_get_length(fds) != 1) return std::nullopt;
+  FileDescriptor fd(g_unix_fd_list_get(fds, 0, nullptr));
+  if (!fd) return std::nullopt;
+  gsize count = 0;
+  const auto* sizes =
+      static_cast<const guint64*>(g_variant_get_fixed_array(lengths, &count, sizeof(guint64)));
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) return std::nullopt;
+  std::uint64_t left = static_cast<std::uint64_t>(info.st_size);
+  std::vector<std::string> strings;
+  strings.reserve(count);
+  off_t offset = 0;
+  for (gsize i = 0; i < count; ++i) {
+    if (sizes[i] > left) return std::nullopt;  // lengths that the memfd does not hold
+    left -= sizes[i];
+    std::string& text = strings.emplace_back(static_cast<std::size_t>(sizes[i]), '\0');
+    for (std::size_t done = 0; done < text.size();) {
+      ssize_t n = pread(fd.get(), text.data() + done, text.size() - done, offset);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::nullopt;
+      done += static_cast<std::size_t>(n);
+      offset += n;
+    }
+  }
+  return strings;
+}
+
+void refuseUpload(WebKitUserMessage* message) {
+  webkit_user_message_send_reply(
+      message,
+      webkit_user_message_new("cabinet.refused", g_variant_new("(s)", "The message was refused.")));
 }
 
 }  // namespace
@@ -187,6 +229,34 @@ void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* r
 }
 
 bool HostController::receiveUserMessage(WebKitUserMessage* message) {
+  if (g_strcmp0(webkit_user_message_get_name(message), "cabinet.call") == 0) {
+    // A call with long strings, sent by the runtime through the extension: the
+    // same origin and secret checks as a script message.
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    const char* uri = webkit_web_view_get_uri(impl_->webView.get());
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sat)")) ||
+        uri == nullptr || !urlHasOrigin(uri, kAppOrigin)) {
+      refuseUpload(message);
+      return true;
+    }
+    const char* text = nullptr;
+    GVariant* lengths = nullptr;
+    g_variant_get(parameters, "(&s@at)", &text, &lengths);
+    glib::Handle<GVariant, g_variant_unref> lengthsOwner(lengths);
+    auto strings = readUploadedStrings(lengths, webkit_user_message_get_fd_list(message));
+    PageMessage decoded = PageRefusal{"unreadable strings"};
+    if (strings) decoded = decodePageMessage(text, instanceSecret(), std::move(*strings));
+    auto* call = std::get_if<PageCall>(&decoded);
+    if (call == nullptr) {
+      refuseUpload(message);
+      return true;
+    }
+    webkit_user_message_send_reply(message, webkit_user_message_new("cabinet.accepted", nullptr));
+    const std::uint64_t id = impl_->channel->beginCall(call->realm, call->id, nullptr, nullptr);
+    impl_->registry.dispatch(id, call->service, call->method, std::move(call->options),
+                             impl_->channel);
+    return true;
+  }
   if (g_strcmp0(webkit_user_message_get_name(message), "cabinet.realm") != 0) return false;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sb)")))

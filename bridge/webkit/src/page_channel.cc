@@ -63,9 +63,10 @@ std::uint64_t PageChannel::beginCall(const std::string& realm, std::uint64_t pag
                                      WebKitScriptMessageReply* reply, JSCContext* context) {
   // Replies are made in the context WebKit gave the messages; one made apart
   // with jsc_context_new() crashed the engine after a few thousand replies.
-  if (replyContext_ == nullptr) replyContext_ = JSC_CONTEXT(g_object_ref(context));
+  if (replyContext_ == nullptr && context != nullptr)
+    replyContext_ = JSC_CONTEXT(g_object_ref(context));
   const std::uint64_t id = queue_.beginCall(realm, pageCallId);
-  replies_[id] = PendingReply{reply, realm};
+  if (reply != nullptr) replies_[id] = PendingReply{reply, realm};
   return id;
 }
 

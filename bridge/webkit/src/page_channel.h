@@ -39,7 +39,8 @@ class PageChannel : public AnswerSink, public std::enable_shared_from_this<PageC
 
   // Main thread. Records a call of `realm` and answers it through `reply`
   // (taken over), with values of `context` (the message's); returns the
-  // call's id for the services.
+  // call's id for the services. Without a reply (a call that came through
+  // the extension) every answer goes back through the extension.
   std::uint64_t beginCall(const std::string& realm, std::uint64_t pageCallId,
                           WebKitScriptMessageReply* reply, JSCContext* context);
   // Main thread. A frame installed the runtime; a main frame's new realm ends

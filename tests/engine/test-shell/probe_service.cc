@@ -119,6 +119,21 @@ ProbeService::ProbeService() : Service("Probe", "ProbeService") {
     call->resolve(Json{{"url", server->url()}});
     servers().push_back(std::move(server));
   });
+  // {length: the UTF-8 bytes of the string option "data", check: its bytes summed}: a long
+  // string sent without sending it back.
+  addMethod("measure", ReturnKind::Promise, [](const CallPtr& call) {
+    const Json* value = call->getValue("data");
+    const std::string empty;
+    const std::string& data =
+        value && value->is_string() ? value->get_ref<const std::string&>() : empty;
+    std::uint64_t sum = 0;
+    for (unsigned char c : data) sum += c;
+    call->resolve(Json{{"length", data.size()}, {"check", sum}});
+  });
+  // {n}: how many calls of this method came before; shows the order calls arrive in.
+  addMethod("arrival", ReturnKind::Promise, [this](const CallPtr& call) {
+    call->resolve(Json{{"n", arrivals_++}});
+  });
   // Answers after `delayMs` from another thread: the answer may find its page gone.
   addMethod("later", ReturnKind::Promise, [](const CallPtr& call) {
     const auto delay = call->getInt("delayMs").value_or(100);

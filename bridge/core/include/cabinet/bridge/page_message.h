@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "cabinet/bridge/json.h"
 
@@ -36,6 +37,14 @@ using PageMessage = std::variant<PageCall, PageClose, PageRefusal>;
 // Any bytes give exactly one result; a message whose secret differs from
 // `secret` is refused before anything else of it is looked at.
 PageMessage decodePageMessage(std::string_view bytes, std::string_view secret);
+
+// The same, for a call whose long strings travelled beside its text: the
+// message then has "strings": [path, ...], one path (keys and indices into the
+// options) per entry of `strings`, each leading to a null that the string
+// replaces. A path that leads elsewhere, a count that differs, or a string
+// that is not UTF-8 refuses the message.
+PageMessage decodePageMessage(std::string_view bytes, std::string_view secret,
+                              std::vector<std::string> strings);
 
 // Compares two secrets in time that depends only on their lengths.
 bool secretsEqual(std::string_view a, std::string_view b) noexcept;
