@@ -80,12 +80,23 @@ class Shell:
         deadline = time.time() + seconds
         while time.time() < deadline:
             try:
-                line = self.lines.get(timeout=max(0.01, deadline - time.time()))
+                line = self.lines.get(timeout=min(0.5, max(0.01, deadline - time.time())))
             except queue.Empty:
-                break
+                if self.process.poll() is not None and self.lines.empty():
+                    time.sleep(0.2)  # the reader threads may still hold the last lines
+                    if self.lines.empty():
+                        return None
+                continue
             if line.startswith(prefix):
                 return line
         return None
+
+    def diagnostics(self):
+        """The last of what the shell said, for a run that went wrong."""
+        noise = ("dbus-daemon", "portal", "pw.conf", "RealtimeKit", "PipeWire")
+        errors = [l for l in self.errors if l.strip() and not any(n in l for n in noise)]
+        return "\n".join(["  stdout: " + l for l in self.output[-15:]] +
+                         ["  stderr: " + l for l in errors[-25:]])
 
     def kill(self):
         """SIGKILL to the shell, then to whatever of the group is left."""
