@@ -15,18 +15,26 @@ class Display:
     """A private Xvfb; -displayfd picks a free display, so runs may overlap."""
 
     def __init__(self):
+        self.log = tempfile.NamedTemporaryFile(prefix="xvfb-", suffix=".log")
+        self._start()
+
+    def _start(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=[write_end], stdout=self.log, stderr=self.log)
         os.close(write_end)
         number = os.read(read_end, 32).decode().strip()
         os.close(read_end)
         if not number:
-            raise RuntimeError("Xvfb did not start")
+            raise RuntimeError("Xvfb did not start: " + open(self.log.name).read())
         self.env = dict(os.environ, DISPLAY=":" + number, GDK_BACKEND="x11", GTK_A11Y="none",
                         NO_AT_BRIDGE="1", LIBGL_ALWAYS_SOFTWARE="1")
         self.env.pop("WAYLAND_DISPLAY", None)
+
+    def restart(self):
+        self.close()
+        self._start()
 
     def close(self):
         self.xvfb.terminate()
@@ -50,6 +58,15 @@ class Shell:
                          daemon=True).start()
         threading.Thread(target=self._read, args=(self.process.stderr, self.errors, False),
                          daemon=True).start()
+
+    def refused_display(self):
+        """True when the shell exited at once, finding no display to use."""
+        try:
+            self.process.wait(0.5)
+        except subprocess.TimeoutExpired:
+            return False
+        time.sleep(0.2)
+        return any("no display" in line for line in self.errors)
 
     def _read(self, stream, keep, queued):
         for line in stream:
@@ -115,6 +132,22 @@ class Shell:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait(30)
             return None
+
+
+def start_shell(display, *args, **kwargs):
+    """A Shell; when a fresh Xvfb refuses it (seen now and then with many
+    servers starting at once), once more on a restarted one."""
+    for attempt in range(3):
+        shell = Shell(display, *args, **kwargs)
+        deadline = time.time() + 5
+        while time.time() < deadline and not shell.output and shell.process.poll() is None:
+            time.sleep(0.05)
+        if not shell.refused_display():
+            return shell
+        print(f"shellrun: the display was refused ({open(display.log.name).read()[-300:]!r}); "
+              "retrying on a new one", flush=True)
+        display.restart()
+    return shell
 
 
 def rss_kib(pid):
