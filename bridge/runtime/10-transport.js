@@ -95,6 +95,23 @@ function isPlainContainer(value) {
   return proto === Object.prototype || proto === null;
 }
 
+// Whether `value` may hold a long string, looked for without allocating: most
+// calls hold none and pay only this. A cycle or a huge value spends the
+// budget and keeps the JSON route, which then behaves as it always did.
+let searchBudget = 0;
+function holdsLongString(value, depth) {
+  if (typeof value === "string") return value.length >= kLongString;
+  if (--searchBudget < 0 || depth > 64 || !isPlainContainer(value)) return false;
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i++) if (holdsLongString(value[i], depth + 1)) return true;
+    return false;
+  }
+  for (const key in value) {
+    if (Object.hasOwn(value, key) && holdsLongString(value[key], depth + 1)) return true;
+  }
+  return false;
+}
+
 // `value` itself when it holds no long string; otherwise a copy in which each
 // long string is null, its path and text added to `found`. The page's own
 // objects are never changed.
@@ -140,7 +157,8 @@ function callNative(service, method, options, onAnswer) {
   const given = options === undefined ? {} : options;
   let text;
   try {
-    if (upload) {
+    searchBudget = 100000;
+    if (upload && holdsLongString(given, 0)) {
       const found = { paths: [], strings: [] };
       const sent = takeLongStrings(given, [], found, new Set());
       if (found.strings.length > 0) {
