@@ -9,6 +9,7 @@
 //   {"op":"mode"}             answered with {"mode": $CABINET_BENCH_MODE}
 //   {"op":"print", "line"}    the line goes to standard output
 //   {"op":"quit"}             the program ends
+// Any other text is an upload, answered with {"length": its UTF-8 bytes}.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -50,9 +51,14 @@ void replyText(WebKitScriptMessageReply* reply, JSCContext* context, const std::
 gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                    gpointer) {
   char* text = jsc_value_to_string(value);
+  JSCContext* context = jsc_value_get_context(value);
+  if (text[0] != '{') {
+    replyText(reply, context, Json{{"length", std::strlen(text)}}.dump());
+    g_free(text);
+    return TRUE;
+  }
   Json message = Json::parse(text, nullptr, false);
   g_free(text);
-  JSCContext* context = jsc_value_get_context(value);
   const std::string op = message.value("op", "");
   if (op == "echo") {
     replyText(reply, context, Json{{"options", message}}.dump());

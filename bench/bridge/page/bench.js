@@ -12,6 +12,7 @@ async function post(message) {
 const api = onBridge ? {
   echo: (options) => Cabinet.services.Probe.echo(options),
   text: async (length) => (await Cabinet.services.Probe.text({ length })).data,
+  upload: async (data) => (await Cabinet.services.Probe.measure({ data })).length,
   memory: () => Cabinet.services.Bench.memory(),
   mode: async () => (await Cabinet.services.Bench.mode()).mode,
   print: async (line) => console.log(line),
@@ -19,6 +20,8 @@ const api = onBridge ? {
 } : {
   echo: (options) => post({ op: "echo", ...options }),
   text: (length) => new Promise((resolve) => { window.__receive = resolve; post({ op: "text", length }); }),
+  // The string itself, posted as it is: the engine's plain way to the shell.
+  upload: async (data) => JSON.parse(await bare.postMessage(data)).length,
   memory: () => post({ op: "memory" }),
   mode: async () => (await post({ op: "mode" })).mode,
   print: (line) => post({ op: "print", line }),
@@ -95,6 +98,24 @@ async function largeAnswers() {
     `web_idle_kib ${idle.webRssKiB} web_hwm_kib ${peak.webHwmKiB}`);
 }
 
+// A 64 MiB string option sent to the shell, best of 3, and the shell's peak.
+async function largeUploads() {
+  const length = 64 << 20;
+  const data = "0123456789abcdef".repeat(length / 16);
+  await api.upload(data.slice(0, 1 << 20));
+  const idle = await api.memory();
+  let best = Infinity;
+  for (let r = 0; r < 3; r++) {
+    const start = performance.now();
+    const got = await api.upload(data);
+    if (got !== length) throw new Error(`the shell got ${got} bytes`);
+    best = Math.min(best, performance.now() - start);
+  }
+  const peak = await api.memory();
+  await api.print(`BENCH upload bytes ${length} mbps ${(length / 1e6 / (best / 1000)).toFixed(1)} ` +
+    `shell_idle_kib ${idle.shellRssKiB} shell_hwm_kib ${peak.shellHwmKiB}`);
+}
+
 (async () => {
   let mode = "";
   try {
@@ -102,6 +123,7 @@ async function largeAnswers() {
     if (mode === "startup") await api.print(`BENCH first-script ${firstScript}`);
     else if (mode === "roundtrip") await roundTrip();
     else if (mode === "large") await largeAnswers();
+    else if (mode === "upload") await largeUploads();
     else await api.print(`BENCH error unknown mode "${mode}"`);
   } catch (e) {
     await api.print(`BENCH error ${e && e.message}`);
