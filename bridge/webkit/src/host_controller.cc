@@ -1,5 +1,6 @@
 #include "cabinet/bridge/host_controller.h"
 
+#include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,8 +68,11 @@ std::optional<std::vector<std::string>> readUploadedStrings(GVariant* lengths, G
   gsize count = 0;
   const auto* sizes =
       static_cast<const guint64*>(g_variant_get_fixed_array(lengths, &count, sizeof(guint64)));
+  // Only a memfd: reading any other kind of file the web process might pass
+  // (a pipe, a file on a stalling file system) could block the main thread.
+  if (fcntl(fd.get(), F_GET_SEALS) < 0) return std::nullopt;
   struct stat info {};
-  if (fstat(fd.get(), &info) != 0) return std::nullopt;
+  if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   std::uint64_t left = static_cast<std::uint64_t>(info.st_size);
   std::vector<std::string> strings;
   strings.reserve(count);
