@@ -77,6 +77,16 @@ int placeItem(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// Copied folders keep their source's mode, which may forbid listing or
+// emptying them (an unreadable source folder fails the copy right there).
+void makeRemovable(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_directory(fs::symlink_status(path, error))) return;
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
+  for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+    makeRemovable(it->path());
+}
+
 // A private folder beside `destination`, so the final rename stays on one
 // file system. Removed with everything in it when it goes.
 class StagingFolder {
@@ -91,6 +101,7 @@ class StagingFolder {
   }
   ~StagingFolder() {
     if (path_.empty()) return;
+    makeRemovable(path_);
     std::error_code ignored;
     fs::remove_all(path_, ignored);
   }
