@@ -17,13 +17,15 @@ class PermissionDenied : public ::testing::Test {
     Container::put(c.docs() / "locked" / "file.txt", "inside a read-only folder");
     Container::put(c.docs() / "secret.txt", "unreadable");
     Container::put(c.docs() / "closed" / "x.txt", "x");
+    Container::put(c.docs() / "outer" / "inner" / "y.txt", "y");
     fs::permissions(c.docs() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     fs::permissions(c.docs() / "secret.txt", fs::perms::none);
     fs::permissions(c.docs() / "closed", fs::perms::none);
+    fs::permissions(c.docs() / "outer" / "inner", fs::perms::none);
   }
   void TearDown() override {
     std::error_code ignored;
-    for (const char* item : {"locked", "secret.txt", "closed"})
+    for (const char* item : {"locked", "secret.txt", "closed", "outer/inner"})
       fs::permissions(c.docs() / item, fs::perms::owner_all, ignored);
   }
   Container c;
@@ -63,6 +65,7 @@ TEST_F(PermissionDenied, RefusedOperationsFailWithTheirCodesAndChangeNothing) {
       {"rename", {{"from", "secret.txt"}, {"to", "locked/secret.txt"}}, "OS-PLUG-FILE-0013"},
       {"copy", {{"from", "secret.txt"}, {"to", "copy.txt"}}, "OS-PLUG-FILE-0013"},
       {"copy", {{"from", "closed"}, {"to", "copy"}}, "OS-PLUG-FILE-0013"},
+      {"copy", {{"from", "outer"}, {"to", "copy"}}, "OS-PLUG-FILE-0013"},
       {"copy", {{"from", "locked/file.txt"}, {"to", "locked/copy.txt"}}, "OS-PLUG-FILE-0013"},
       {"downloadFile", {{"url", server.url()}, {"path", "locked/d.bin"}}, "DOWNLOAD"},
       {"downloadFile",
@@ -88,6 +91,9 @@ TEST_F(PermissionDenied, RefusedOperationsFailWithTheirCodesAndChangeNothing) {
     EXPECT_FALSE(fs::exists(c.docs() / "copy.txt"));
     EXPECT_FALSE(fs::exists(c.docs() / "copy"));
     EXPECT_EQ(Container::names(c.tmp()), std::vector<std::string>{});
+    std::vector<std::string> hidden = Container::names(c.docs());
+    std::erase_if(hidden, [](const std::string& name) { return name.front() != '.'; });
+    EXPECT_EQ(hidden, std::vector<std::string>{}) << "a failed operation left a half-made item";
   }
   fs::permissions(c.docs() / "secret.txt", fs::perms::owner_read);
   EXPECT_EQ(Container::contents(c.docs() / "secret.txt"), "unreadable");
