@@ -1,6 +1,7 @@
 """Runs the real shell under a private Xvfb and D-Bus session, reads its console
 lines as they come, and can kill it. Shared by the fault and soak runners."""
 import os
+import random
 import queue
 import shutil
 import signal
@@ -19,18 +20,38 @@ class Display:
         self._start()
 
     def _start(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=self.log, stderr=self.log)
-        os.close(write_end)
-        number = os.read(read_end, 32).decode().strip()
-        os.close(read_end)
-        if not number:
+        # A random display number far above the ones -displayfd hands out:
+        # -displayfd can answer a number whose socket belongs to a server that
+        # is shutting down when many start and stop at once, and then no client
+        # can connect.
+        for _ in range(20):
+            number = str(random.randrange(10000, 60000))
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", ":" + number, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                stdout=self.log, stderr=self.log)
+            deadline = time.time() + 4
+            while time.time() < deadline and self.xvfb.poll() is None:
+                if self._listening(number):
+                    break
+                time.sleep(0.02)
+            if self.xvfb.poll() is None and self._listening(number):
+                break
+            self.xvfb.kill()
+            self.xvfb.wait()
+        else:
             raise RuntimeError("Xvfb did not start: " + open(self.log.name).read())
         self.env = dict(os.environ, DISPLAY=":" + number, GDK_BACKEND="x11", GTK_A11Y="none",
                         NO_AT_BRIDGE="1", LIBGL_ALWAYS_SOFTWARE="1")
         self.env.pop("WAYLAND_DISPLAY", None)
+
+    def _listening(self, number):
+        """Ours once its lock names our server and its socket is there."""
+        try:
+            with open(f"/tmp/.X{number}-lock") as lock:
+                owner = lock.read().strip()
+        except OSError:
+            return False
+        return owner == str(self.xvfb.pid) and os.path.exists("/tmp/.X11-unix/X" + number)
 
     def restart(self):
         self.close()
