@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "cabinet/bridge/content_path.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ struct Tree {
   fs::path base;
   fs::path root;
   Tree() {
-    char pattern[] = "/tmp/cabinet-fuzz-content-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) fail("no temporary folder");
-    base = fs::canonical(pattern);
+    base = cabinet::fuzz::makeScratchFolder("content");
     root = base / "web root";
     fs::create_directories(root / "sub" / "deeper");
     fs::create_directories(base / "outside");

@@ -25,6 +25,7 @@
 #include "cabinet/bridge/call.h"
 #include "cabinet/bridge/json.h"
 #include "cabinet/files/file_service.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -125,9 +126,7 @@ struct Tree {
   std::unique_ptr<cabinet::files::FileService> service;
 
   Tree() {
-    char pattern[] = "/tmp/cabinet-fuzz-paths-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) fail("no temporary folder");
-    base = fs::canonical(pattern);
+    base = cabinet::fuzz::makeScratchFolder("paths");
     container = base / "container";
     const fs::path docs = container / "Documents";
     for (const fs::path& dir : {docs / "sub" / "deeper", container / "Library" / "Caches",
