@@ -1,6 +1,7 @@
 #include "content_operations.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,6 +101,42 @@ std::optional<StorageFailure> putBytes(const ResolvedUrl& target, std::string_vi
   return std::nullopt;
 }
 
+// Writes the bytes into a new file beside the target and renames it over the
+// target, so a write failing part-way leaves the previous file as it was.
+std::optional<StorageFailure> replaceBytes(const ResolvedUrl& target, std::string_view bytes) {
+  constexpr std::string_view kPurpose = " for writing";
+  std::string destination;
+  if (int error = followLinks(target.path, destination)) {
+    return StorageFailure::platform(couldNot("open", target.path, kPurpose), error);
+  }
+  // Opening the old file first refuses what an in-place write would have
+  // refused (a folder, a file without write permission) and gives its mode.
+  std::optional<mode_t> oldMode;
+  {
+    UniqueFd old(::open(destination.c_str(), O_WRONLY | O_CLOEXEC));
+    if (old) {
+      struct stat st;
+      if (::fstat(old.get(), &st) == 0) oldMode = st.st_mode & 0777;
+    } else if (errno != ENOENT) {
+      return StorageFailure::platform(couldNot("open", target.path, kPurpose), errno);
+    }
+  }
+  std::string temporary;
+  UniqueFd fd = createFileBeside(destination, temporary);
+  if (!fd) return StorageFailure::platform(couldNot("open", target.path, kPurpose), errno);
+  int error = 0;
+  if (oldMode && ::fchmod(fd.get(), *oldMode) != 0) error = errno;
+  if (!error) error = writeAll(fd.get(), bytes);
+  // A failed close can mean the bytes never reached the disk.
+  if (const int closed = fd.close(); !error) error = closed;
+  if (!error && ::rename(temporary.c_str(), destination.c_str()) != 0) error = errno;
+  if (error) {
+    ::unlink(temporary.c_str());
+    return StorageFailure::platform(couldNot("write", target.path), error);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ReadRange readRange(const bridge::Call& call) {
@@ -190,7 +227,7 @@ Outcome<bridge::Json> writeFileContent(const ResolvedUrl& target, DataToWrite& d
                  " as " + std::string(encodingName(data.encoding())) + " text"),
         EILSEQ);
   }
-  if (auto failure = putBytes(target, *bytes, O_CREAT | O_TRUNC, " for writing")) {
+  if (auto failure = replaceBytes(target, *bytes)) {
     return std::move(*failure);
   }
   bridge::Json result = bridge::Json::object();

@@ -1,10 +1,14 @@
 #include "file_io.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 
 namespace cabinet::files {
 
@@ -91,6 +95,50 @@ int writeAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
   return 0;
+}
+
+int followLinks(const std::string& path, std::string& out) {
+  // The kernel's own limit on links followed in one lookup.
+  constexpr int kMaxLinks = 40;
+  out = path;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat st;
+    if (::lstat(out.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    char link[PATH_MAX];
+    const ssize_t size = ::readlink(out.c_str(), link, sizeof link);
+    if (size < 0) return errno;
+    if (static_cast<std::size_t>(size) == sizeof link) return ENAMETOOLONG;
+    std::string next(link, static_cast<std::size_t>(size));
+    if (next.empty()) return ENOENT;
+    if (next.front() != '/') {
+      const std::string parent = parentPath(out);
+      next = (parent == "/" ? "" : parent) + "/" + next;
+    }
+    out = std::move(next);
+  }
+  return ELOOP;
+}
+
+UniqueFd createFileBeside(const std::string& path, std::string& name) {
+  // Short enough that the hidden name stays within a file name's limit.
+  constexpr std::size_t kKeptNameLength = 200;
+  constexpr int kAttempts = 64;
+  const std::string parent = parentPath(path);
+  const std::string prefix =
+      (parent == "/" ? "" : parent) + "/." + lastComponent(path).substr(0, kKeptNameLength) + ".";
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    unsigned long long tag = 0;
+    if (::getrandom(&tag, sizeof tag, 0) != static_cast<ssize_t>(sizeof tag)) {
+      tag ^= static_cast<unsigned long long>(::getpid()) << 32 ^ static_cast<unsigned>(attempt);
+    }
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", tag);
+    name = prefix + suffix + ".tmp";
+    UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return UniqueFd();
 }
 
 std::string couldNot(std::string_view verb, std::string_view path, std::string_view rest) {

@@ -53,6 +53,15 @@ int readUpTo(int fd, std::uint64_t maxBytes, std::uint64_t expected, std::string
 // Writes all of `bytes`. Returns 0 or an errno value.
 int writeAll(int fd, std::string_view bytes);
 
+// The file a write to `path` lands in: `path` with its symbolic links
+// followed, even a dangling last one. Returns 0 or an errno value.
+int followLinks(const std::string& path, std::string& out);
+
+// Creates a hidden, uniquely named file beside `path` (same folder, so a
+// rename can replace `path`), mode 0666 less the umask. On success `name`
+// holds its path. Returns the open descriptor, or an empty one with errno set.
+UniqueFd createFileBeside(const std::string& path, std::string& name);
+
 // "Couldn't <verb> '<path>'".
 std::string couldNot(std::string_view verb, std::string_view path, std::string_view rest = {});
 

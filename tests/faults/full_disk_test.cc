@@ -42,9 +42,8 @@ class FullDisk : public ::testing::Test {
 std::vector<std::string> stagingLeftovers(const fs::path& folder) {
   std::vector<std::string> out;
   for (const auto& name : Container::names(folder))
-    // A write in place may leave its file part-written: only other items count.
-    if (name != ".filler" && name != "keep.txt" && name != "log.txt" && name != "new.bin")
-      out.push_back(name);
+    // An append in place may leave its file part-written: only other items count.
+    if (name != ".filler" && name != "keep.txt" && name != "log.txt") out.push_back(name);
   return out;
 }
 
@@ -97,9 +96,10 @@ TEST_F(FullDisk, WritesIntoAFullFolderFailAndLoseNothingPromised) {
   EXPECT_NE(messageOf(c.call("writeFile", cases[0].options)).find("No space left on device"),
             std::string::npos);
 
-  // Still serving: the part-written file goes, a small write fits, the kept
-  // file reads back.
-  EXPECT_EQ(codeOf(c.call("deleteFile", {{"path", "new.bin"}, {"directory", "DOCUMENTS"}})),
+  // Still serving: the failed new file was never made, the part-appended file
+  // goes, a small write fits, the kept file reads back.
+  EXPECT_FALSE(fs::exists(c.docs() / "new.bin"));
+  EXPECT_EQ(codeOf(c.call("deleteFile", {{"path", "log.txt"}, {"directory", "DOCUMENTS"}})),
             "<resolved>");
   EXPECT_EQ(codeOf(c.call("writeFile", {{"path", "small.txt"},
                                         {"directory", "DOCUMENTS"},

@@ -1,5 +1,10 @@
 #include "content_operations.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <limits>
 
 #include "cabinet/bridge/base64.h"
@@ -263,6 +268,78 @@ TEST_F(ContentTest, AsciiRefusesCharactersAbove127) {
   Answer missing = call("appendFile", at("new.txt", ascii));
   EXPECT_FILE_CODE(missing, "OS-PLUG-FILE-0013");
   EXPECT_EQ(missing.error()->message.rfind("'appendFile' failed with: Couldn't write '", 0), 0u);
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ContentTest, WriteFailingPartWayKeepsTheOldFile) {
+  put(docs() / "save.bin", "the previous save");
+  const Json options = at("save.bin", {{"data", base64Encode(std::string(256 * 1024, 's'))}});
+  // A file-size limit makes the write fail part-way; only a child carries it.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 64 * 1024;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    const Answer answer = call("writeFile", options);
+    const bool asExpected = answer.isError() && answer.error()->code == "OS-PLUG-FILE-0013" &&
+                            answer.error()->message == "'writeFile' failed with: Couldn't write '" +
+                                                           (docs() / "save.bin").string() +
+                                                           "': File too large.";
+    ::_exit(asExpected ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: another answer, 3: no limit";
+  const std::string kept = contents(docs() / "save.bin");
+  EXPECT_EQ(kept.size(), 17u);
+  EXPECT_EQ(kept.substr(0, 32), "the previous save");
+  EXPECT_EQ(namesIn(docs()), std::vector<std::string>{"save.bin"}) << "a temporary was left";
+
+  // Without the limit the same write replaces the file whole.
+  result("writeFile", options);
+  EXPECT_EQ(fs::file_size(docs() / "save.bin"), 256u * 1024);
+  EXPECT_EQ(namesIn(docs()), std::vector<std::string>{"save.bin"});
+}
+
+TEST_F(ContentTest, WriteFileKeepsTheOldModeAndGivesANewOneTheUsual) {
+  const Json data = {{"data", "new"}, {"encoding", "utf8"}};
+  put(docs() / "shared.txt", "old");
+  fs::permissions(docs() / "shared.txt", fs::perms(0640));
+  result("writeFile", at("shared.txt", data));
+  EXPECT_EQ(contents(docs() / "shared.txt"), "new");
+  EXPECT_EQ(fs::status(docs() / "shared.txt").permissions(), fs::perms(0640));
+
+  const mode_t mask = ::umask(022);
+  result("writeFile", at("fresh.txt", data));
+  ::umask(mask);
+  EXPECT_EQ(fs::status(docs() / "fresh.txt").permissions(), fs::perms(0644));
+}
+
+TEST_F(ContentTest, WriteFileThroughALinkWritesTheFileItPointsTo) {
+  const Json data = {{"data", "new"}, {"encoding", "utf8"}};
+  put(docs() / "real.txt", "old");
+  fs::create_symlink("real.txt", docs() / "link.txt");
+  fs::create_symlink("link.txt", docs() / "chain.txt");
+  fs::create_symlink("later.txt", docs() / "dangling.txt");
+  result("writeFile", at("chain.txt", data));
+  EXPECT_TRUE(fs::is_symlink(docs() / "link.txt"));
+  EXPECT_TRUE(fs::is_symlink(docs() / "chain.txt"));
+  EXPECT_EQ(contents(docs() / "real.txt"), "new");
+  result("writeFile", at("dangling.txt", data));
+  EXPECT_TRUE(fs::is_symlink(docs() / "dangling.txt"));
+  EXPECT_EQ(contents(docs() / "later.txt"), "new");
+  EXPECT_EQ(namesIn(docs()), (std::vector<std::string>{"chain.txt", "dangling.txt", "later.txt",
+                                                       "link.txt", "real.txt"}));
 }
 
 TEST_F(ContentTest, AppendFile) {
