@@ -5,21 +5,17 @@
 set -u
 line=$1
 shift
-out=$(mktemp)
-"$@" >"$out" 2>&1 &
-pid=$!
+. "$(dirname "$0")/shell-driver.sh"
+start_shell "$@"
 clicked=0
 while kill -0 "$pid" 2>/dev/null; do
   seen=$(grep -c "^$line" "$out")
   if [ "$seen" -gt "$clicked" ]; then
-    wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
+    wid=$(shell_window)
     [ -n "$wid" ] && xdotool mousemove --window "$wid" 200 200 click 1
     clicked=$seen
   fi
   sleep 0.1
 done
-wait "$pid"
-status=$?
-cat "$out"
-rm -f "$out"
+end_shell
 exit "$status"

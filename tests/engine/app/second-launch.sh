@@ -5,18 +5,8 @@
 set -u
 app_id=$1
 shift
-out=$(mktemp)
-"$@" >"$out" 2>&1 &
-pid=$!
-
-wait_line() {  # wait_line TEXT SECONDS
-  for _ in $(seq $(($2 * 10))); do
-    grep -q "^$1" "$out" && return 0
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+. "$(dirname "$0")/shell-driver.sh"
+start_shell "$@"
 
 status_second=0
 if wait_line "SECOND-LAUNCH READY" 30; then
@@ -29,10 +19,7 @@ if wait_line "SECOND-LAUNCH READY" 30; then
       "[<('browsing-web', 'https://example.com/level/9')>]" "{}" >/dev/null
   fi
 fi
-wait "$pid"
-status=$?
-cat "$out"
-rm -f "$out"
+end_shell
 if [ "$status_second" != 0 ]; then
   echo "CABINET-TEST FAIL the second launch exited with $status_second"
 fi

@@ -1,0 +1,29 @@
+# Sourced by the drivers that act on a running shell from outside.
+#   start_shell SHELL-COMMAND...   starts it in the background: $pid, output in $out
+#   wait_line TEXT SECONDS         waits for a line of its output starting with TEXT
+#   shell_window                   the id of its visible window
+#   end_shell                      waits for it, prints its output; status in $status
+
+start_shell() {
+  out=$(mktemp)
+  "$@" >"$out" 2>&1 &
+  pid=$!
+}
+
+wait_line() {
+  for _ in $(seq $(($2 * 10))); do
+    grep -q "^$1" "$out" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+shell_window() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1; }
+
+end_shell() {
+  wait "$pid"
+  status=$?
+  cat "$out"
+  rm -f "$out"
+}
