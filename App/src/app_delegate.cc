@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "cabinet/bridge/app_origin.h"
 #include "gtk_scene.h"
 #include "main_view_controller.h"
 #include "screenshot.h"
@@ -54,7 +55,7 @@ int AppDelegate::run(const char* programName) {
   const int status = g_application_run(app, static_cast<int>(argv.size() - 1), argv.data());
   scenes_.clear();
   closing_.clear();
-  if (configuration_.screenshot && !screenshotFinished_) {
+  if (serving_ && configuration_.screenshot && !screenshotFinished_) {
     std::cerr << "cabinet: screenshot failed: the game closed before it was taken\n";
     exitStatus_ = 1;
   }
@@ -66,6 +67,22 @@ void AppDelegate::onStartup(GApplication*, gpointer self) {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
+  // Bound before any page loads: a port held by another program must never
+  // put what it serves in the game's place.
+  const std::string error =
+      bridge::startAppServer({.webRoot = configuration_.webRoot,
+                              .port = configuration_.port,
+                              .crossOriginIsolated = configuration_.crossOriginIsolated});
+  if (!error.empty()) {
+    std::cerr << "cabinet: cannot serve the game at http://127.0.0.1:" << configuration_.port
+              << ": " << error
+              << "\n(another program holds this port; start the game with --port to choose "
+                 "another)\n";
+    exitStatus_ = 1;
+    g_application_quit(G_APPLICATION(application_.get()));
+    return;
+  }
+  serving_ = true;
   // Keeps the screen from dimming; without a session offering an inhibitor
   // the game simply runs without one.
   inhibitCookie_ = gtk_application_inhibit(application_.get(), nullptr,
@@ -88,6 +105,7 @@ void AppDelegate::onWindowRemoved(GtkApplication*, GtkWindow* window, gpointer d
 
 void AppDelegate::onActivate(GApplication*, gpointer data) {
   auto* self = static_cast<AppDelegate*>(data);
+  if (!self->serving_) return;
   if (SceneRecord* front = self->frontScene()) {
     gtk_window_present(front->window);
     return;
@@ -97,6 +115,7 @@ void AppDelegate::onActivate(GApplication*, gpointer data) {
 
 void AppDelegate::onOpen(GApplication*, GFile** files, int count, const char*, gpointer data) {
   auto* self = static_cast<AppDelegate*>(data);
+  if (!self->serving_) return;
   std::vector<UrlContext> contexts;
   for (int i = 0; i < count; ++i) {
     glib::CharPtr uri(g_file_get_uri(files[i]));
@@ -111,6 +130,7 @@ void AppDelegate::onOpen(GApplication*, GFile** files, int count, const char*, g
 
 void AppDelegate::onUserActivity(GSimpleAction*, GVariant* parameter, gpointer data) {
   auto* self = static_cast<AppDelegate*>(data);
+  if (!self->serving_) return;
   const char* type = nullptr;
   const char* url = nullptr;
   g_variant_get(parameter, "(&s&s)", &type, &url);

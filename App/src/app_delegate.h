@@ -71,6 +71,7 @@ class AppDelegate {
   int sceneCount_ = 0;
   int exitStatus_ = 0;
   bool screenshotFinished_ = false;
+  bool serving_ = false;  // the app's server is up: scenes may load the game
   static constexpr unsigned kScreenshotTimeoutSeconds = 45;
 };
 

@@ -68,6 +68,10 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   ShellConfiguration& configuration = *resolved.configuration;
 
   if (!hasDisplay() || !gtk_init_check()) return noDisplay();
+  // The engine defines SharedArrayBuffer only with this option, which must be
+  // in the environment before its first web process starts. Threads need it;
+  // it is safe only in a cross-origin isolated page.
+  if (configuration.crossOriginIsolated) g_setenv("JSC_useSharedArrayBuffer", "1", TRUE);
 
   if (std::error_code error = createStorageContainer(configuration.dataDir)) {
     std::cerr << "cabinet: cannot create the storage folders in " << configuration.dataDir.string()

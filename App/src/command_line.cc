@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <cctype>
+#include <charconv>
 
 namespace cabinet::app {
 namespace {
@@ -40,7 +41,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
         name = arg.substr(0, eq);
         inlineValue = arg.substr(eq + 1);
       }
-      const bool takesValue = name == "--data-dir" || name == "--app-id" || name == "--screenshot";
+      const bool takesValue =
+          name == "--data-dir" || name == "--app-id" || name == "--screenshot" || name == "--port";
       if (!takesValue && inlineValue) return failure("option " + name + " takes no value");
       std::string value;
       if (takesValue) {
@@ -57,6 +59,12 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
         line.dataDir = value;
       } else if (name == "--app-id") {
         line.appId = value;
+      } else if (name == "--port") {
+        int port = -1;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+        if (error != std::errc() || end != value.data() + value.size() || port < 0 || port > 65535)
+          return failure("option --port needs a port number from 0 to 65535");
+        line.port = port;
       } else if (name == "--screenshot") {
         line.screenshot = value;
       } else if (name == "--windowed") {
@@ -82,14 +90,17 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string usageText() {
-  return "Usage: cabinet [--data-dir DIR] [--app-id ID] [--windowed] [--inspect]\n"
-         "               [--screenshot FILE] [WEB_ROOT] [URL...]\n"
+  return "Usage: cabinet [--data-dir DIR] [--app-id ID] [--port PORT] [--windowed]\n"
+         "               [--inspect] [--screenshot FILE] [WEB_ROOT] [URL...]\n"
          "\n"
          "  WEB_ROOT           a folder holding index.html (default: the bundled game)\n"
          "  URL...             deep links handed to the game\n"
          "  --data-dir DIR     the game's storage (default: $XDG_DATA_HOME/ID)\n"
          "  --app-id ID        the application id (default: cabinet.json's appId or\n"
          "                     org.cabinet.Demo)\n"
+         "  --port PORT        serve the game at http://127.0.0.1:PORT (default: a port\n"
+         "                     fixed by the app id; 0: any free port, and the game's\n"
+         "                     website data lasts that run only)\n"
          "  --windowed         a normal window instead of full screen\n"
          "  --inspect          enable the web inspector\n"
          "  --screenshot FILE  save the window as PNG once the game shows, then quit\n";

@@ -8,11 +8,12 @@
 namespace cabinet::app {
 
 // What the command line asks for:
-//   cabinet [--data-dir DIR] [--app-id ID] [--windowed] [--inspect]
-//           [--screenshot FILE] [WEB_ROOT] [URL...]
+//   cabinet [--data-dir DIR] [--app-id ID] [--port PORT] [--windowed]
+//           [--inspect] [--screenshot FILE] [WEB_ROOT] [URL...]
 struct CommandLine {
   std::optional<std::filesystem::path> dataDir;
   std::optional<std::string> appId;
+  std::optional<int> port;  // 0: any free port
   bool windowed = false;
   bool inspect = false;
   bool help = false;

@@ -13,6 +13,14 @@ ShellConfigurationResult failure(std::string error) {
 
 }  // namespace
 
+int defaultPortForAppId(std::string_view appId) {
+  constexpr int kFirst = 20000;
+  constexpr int kCount = 12000;      // up to 31999; outgoing connections start at 32768
+  std::uint32_t hash = 2166136261u;  // FNV-1a: fixed across builds and machines
+  for (unsigned char c : appId) hash = (hash ^ c) * 16777619u;
+  return kFirst + static_cast<int>(hash % kCount);
+}
+
 ShellConfigurationResult resolveShellConfiguration(const CommandLine& line,
                                                    const ShellEnvironment& environment) {
   namespace fs = std::filesystem;
@@ -37,6 +45,7 @@ ShellConfigurationResult resolveShellConfiguration(const CommandLine& line,
   configuration.dataDir = fs::absolute(dataDir, error);
   if (error) return failure("cannot use the data dir " + dataDir.string());
 
+  configuration.port = line.port.value_or(defaultPortForAppId(configuration.appId));
   configuration.windowed = line.windowed;
   configuration.inspect = line.inspect;
   if (line.screenshot) configuration.screenshot = fs::absolute(*line.screenshot, error);

@@ -19,6 +19,8 @@ struct ShellConfiguration {
   std::string title;
   std::filesystem::path webRoot;  // absolute
   std::filesystem::path dataDir;  // absolute
+  int port = 0;                   // of the app's origin, http://127.0.0.1:PORT
+  bool crossOriginIsolated = true;
   bool windowed = false;
   bool inspect = false;
   std::optional<std::filesystem::path> screenshot;
@@ -34,6 +36,11 @@ struct ShellConfigurationResult {
   std::optional<ShellConfiguration> configuration;  // empty on error
   std::string error;
 };
+
+// The app's loopback port when none is asked for: the same for every launch
+// of one app id, so its origin (and the website data kept under it) stays.
+// Below the kernel's range for outgoing connections, which could hold it.
+int defaultPortForAppId(std::string_view appId);
 
 // The app id comes from --app-id, else the manifest, else the default; the
 // data dir from --data-dir, else the user data dir and the app id.

@@ -8,7 +8,6 @@
 //   init.handler       string: name of the script message handler to post to
 //   init.mainFrame     boolean: true in the top-level frame
 //   init.services      [{name, methods: [{name, returnType: "promise"|"callback"}]}]
-//   init.mediaBaseUrl  string|null: base URL of the loopback media server
 // native (the extension's functions):
 //   native.print(text) writes one line to the shell's standard output
 //   native.upload(text, strings, onRefused) sends a call with its long strings

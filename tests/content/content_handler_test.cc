@@ -70,8 +70,8 @@ TEST_F(ContentHandlerTest, Requests) {
   ContentHandler handler(dir.root());
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path + " [" + c.range + "]");
-    ContentResponse response =
-        handler.handle({.method = c.method, .path = c.path, .range = c.range});
+    ContentResponse response = handler.handle(
+        {.method = c.method, .path = c.path, .range = c.range, .acceptEncoding = ""});
     EXPECT_EQ(response.status, c.status);
     EXPECT_EQ(response.contentType(), c.contentType);
     EXPECT_EQ(response.header("Content-Range"),
@@ -82,26 +82,33 @@ TEST_F(ContentHandlerTest, Requests) {
 
 TEST_F(ContentHandlerTest, HeadersDescribeTheBody) {
   ContentHandler handler(dir.root());
-  auto partial = handler.handle({.method = "GET", .path = "/game.wasm", .range = "bytes=1-3"});
+  auto partial = handler.handle(
+      {.method = "GET", .path = "/game.wasm", .range = "bytes=1-3", .acceptEncoding = ""});
   EXPECT_EQ(partial.contentType(), "application/wasm");
   EXPECT_EQ(partial.header("content-length"), "3");
   EXPECT_EQ(partial.header("Accept-Ranges"), "bytes");
   EXPECT_EQ(body(partial), "asm");
 
-  auto head = handler.handle({.method = "HEAD", .path = "/digits.txt", .range = ""});
+  auto head =
+      handler.handle({.method = "HEAD", .path = "/digits.txt", .range = "", .acceptEncoding = ""});
   EXPECT_EQ(head.header("Content-Length"), "10");
   EXPECT_FALSE(head.file);
   EXPECT_EQ(head.length, 0u);
 
-  auto refused = handler.handle({.method = "PUT", .path = "/digits.txt", .range = ""});
+  auto refused =
+      handler.handle({.method = "PUT", .path = "/digits.txt", .range = "", .acceptEncoding = ""});
   EXPECT_EQ(refused.header("Allow"), "GET, HEAD");
 }
 
 TEST_F(ContentHandlerTest, MissingRootServesNothing) {
   ContentHandler handler(dir.root() / "nowhere");
-  EXPECT_EQ(handler.handle({.method = "GET", .path = "/", .range = ""}).status, 404);
+  EXPECT_EQ(
+      handler.handle({.method = "GET", .path = "/", .range = "", .acceptEncoding = ""}).status,
+      404);
   ContentHandler fileAsRoot(dir.root() / "digits.txt");
-  EXPECT_EQ(fileAsRoot.handle({.method = "GET", .path = "/", .range = ""}).status, 404);
+  EXPECT_EQ(
+      fileAsRoot.handle({.method = "GET", .path = "/", .range = "", .acceptEncoding = ""}).status,
+      404);
 }
 
 }  // namespace

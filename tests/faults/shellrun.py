@@ -69,7 +69,7 @@ class Shell:
     def __init__(self, display, binary, data_dir, root, extra_env=None):
         env = dict(display.env, **(extra_env or {}))
         self.process = subprocess.Popen(
-            ["dbus-run-session", "--", binary, "--windowed", "--data-dir", data_dir, root],
+            ["dbus-run-session", "--", binary, "--windowed", "--port", "0", "--data-dir", data_dir, root],
             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
             errors="replace", start_new_session=True)
         self.lines = queue.Queue()

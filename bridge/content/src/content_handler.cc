@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cabinet/bridge/byte_range.h"
+#include "cabinet/bridge/content_encoding.h"
 #include "cabinet/bridge/content_path.h"
 #include "cabinet/bridge/mime_type.h"
 
@@ -22,6 +23,30 @@ ContentResponse textResponse(int status, std::string reason) {
   response.headers = {{"Content-Type", "text/plain; charset=utf-8"},
                       {"Content-Length", std::to_string(response.length)}};
   response.reason = std::move(reason);
+  return response;
+}
+
+// A precompressed file: its bytes as stored with Content-Encoding when the
+// client decodes that encoding, else decoded on the way out. Ranges are not
+// offered: they would count encoded bytes, which no player or engine expects.
+ContentResponse encodedResponse(UniqueFd file, std::uint64_t size, const StoredType& stored,
+                                const ContentRequest& request) {
+  ContentResponse response;
+  response.status = 200;
+  response.reason = "OK";
+  response.headers.emplace_back("Content-Type", std::string(stored.contentType));
+  if (acceptsEncoding(request.acceptEncoding, stored.encoding)) {
+    response.headers.emplace_back("Content-Encoding", std::string(encodingToken(stored.encoding)));
+    response.headers.emplace_back("Content-Length", std::to_string(size));
+  } else {
+    response.decode = stored.encoding;
+  }
+  response.headers.emplace_back("Vary", "Accept-Encoding");
+  response.headers.emplace_back("Accept-Ranges", "none");
+  if (request.method != "HEAD") {
+    response.file = std::move(file);
+    response.length = size;
+  }
   return response;
 }
 
@@ -64,7 +89,11 @@ ContentResponse ContentHandler::handle(const ContentRequest& request) const {
     return notFoundResponse();
   }
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  const std::string contentType(mimeTypeForPath(*path));
+  const StoredType stored = storedTypeForPath(*path);
+  if (stored.encoding != ContentEncoding::Identity) {
+    return encodedResponse(std::move(file), size, stored, request);
+  }
+  const std::string contentType(stored.contentType);
 
   RangeRequest range;
   if (!request.range.empty()) range = parseRangeHeader(request.range, size);

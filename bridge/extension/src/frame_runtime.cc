@@ -82,6 +82,11 @@ void installRuntime(const RuntimeInit& init, WebKitScriptWorld* world, WebKitWeb
   const std::uint64_t pageId = webkit_web_page_get_id(page);
   const std::uint64_t frameId = webkit_frame_get_id(frame);
   const bool mainFrame = webkit_frame_is_main_frame(frame);
+  const char* uri = webkit_frame_get_uri(frame);
+  // A main frame sent to about:blank or about:srcdoc is brought back by the
+  // shell, often to the very page it left (back-forward cache): that page's
+  // realms stay until a document of its own replaces it.
+  if (mainFrame && uri != nullptr && g_str_has_prefix(uri, "about:")) return;
   auto& pageRealms = realms()[pageId];
   if (mainFrame) {
     pageRealms.clear();  // a new main document ends every frame of the old one
@@ -90,7 +95,6 @@ void installRuntime(const RuntimeInit& init, WebKitScriptWorld* world, WebKitWeb
                   [frameId](const auto& entry) { return entry.second.frameId == frameId; });
   }
 
-  const char* uri = webkit_frame_get_uri(frame);
   if (uri == nullptr || !bridge::urlHasOrigin(uri, init.origin)) {
     if (mainFrame) announceRealm(page, "", true);
     return;

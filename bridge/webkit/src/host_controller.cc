@@ -135,7 +135,7 @@ HostController::~HostController() {
 WebViewConfiguration HostController::webViewConfiguration(
     const InstanceConfiguration& configuration) {
   WebViewConfiguration result;
-  result.webContext = glib::ObjectPtr<WebKitWebContext>::ref(sharedWebContext(configuration));
+  result.webContext = glib::ObjectPtr<WebKitWebContext>::ref(sharedWebContext());
   result.networkSession = makeNetworkSession(configuration);
   result.userContentManager =
       glib::ObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
@@ -204,14 +204,14 @@ void HostController::viewDidLoad() {
 #if CABINET_HAVE_NAVIGATION_POLICY
   installNavigationPolicy(view);
 #endif
-  webkit_web_view_load_uri(view, std::string(kAppIndexUrl).c_str());
+  webkit_web_view_load_uri(view, appIndexUrl().c_str());
 }
 
 void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* reply) {
   const char* uri = webkit_web_view_get_uri(impl_->webView.get());
   glib::CharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
   PageMessage message = PageRefusal{"not a string"};
-  if (uri != nullptr && urlHasOrigin(uri, kAppOrigin) && text)
+  if (uri != nullptr && urlHasOrigin(uri, appOrigin()) && text)
     message = decodePageMessage(text.get(), instanceSecret());
   if (auto* call = std::get_if<PageCall>(&message)) {
     const std::uint64_t id =
@@ -239,7 +239,7 @@ bool HostController::receiveUserMessage(WebKitUserMessage* message) {
     GVariant* parameters = webkit_user_message_get_parameters(message);
     const char* uri = webkit_web_view_get_uri(impl_->webView.get());
     if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sat)")) ||
-        uri == nullptr || !urlHasOrigin(uri, kAppOrigin)) {
+        uri == nullptr || !urlHasOrigin(uri, appOrigin())) {
       refuseUpload(message);
       return true;
     }

@@ -11,8 +11,9 @@ namespace {
 
 bool isAppUri(const char* uri) {
   const std::string_view text(uri ? uri : "");
-  if (!text.starts_with(kAppOrigin)) return false;
-  const std::string_view rest = text.substr(kAppOrigin.size());
+  const std::string& origin = appOrigin();
+  if (origin.empty() || !text.starts_with(origin)) return false;
+  const std::string_view rest = text.substr(origin.size());
   return rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#';
 }
 
@@ -85,9 +86,27 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* 
   return TRUE;
 }
 
+// about:blank and about:srcdoc load without a request or a response, and
+// their navigation decisions do not say which frame they are for, so a main
+// frame that went there is only seen once it has. Going back restores the
+// game's page as it was, from the back-forward cache when the engine kept it.
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  const char* scheme = uri ? g_uri_peek_scheme(uri) : nullptr;
+  if (!scheme || std::string_view(scheme) != "about") return;
+  logLine({"[Cabinet] Refused leaving the game for", uri});
+  if (webkit_web_view_can_go_back(view)) {
+    webkit_web_view_go_back(view);
+  } else {
+    webkit_web_view_load_uri(view, appIndexUrl().c_str());
+  }
+}
+
 }  // namespace
 
 void installNavigationPolicy(WebKitWebView* webView) {
+  g_signal_connect(webView, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
   g_signal_connect(webView, "decide-policy", G_CALLBACK(&onDecidePolicy), nullptr);
   g_signal_connect(webView, "load-failed", G_CALLBACK(&onLoadFailed), nullptr);
   g_signal_connect(webView, "create", G_CALLBACK(&onCreate), nullptr);

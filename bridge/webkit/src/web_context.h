@@ -12,10 +12,9 @@ namespace cabinet::bridge {
 // The name of the script message handler the runtime posts to.
 inline constexpr const char* kMessageHandlerName = "cabinet";
 
-// The process-wide web context every window shares: the web-process
-// extension, the bundled-content scheme and the media server are set up once.
-// The first call fixes the web root they serve. Main thread.
-WebKitWebContext* sharedWebContext(const InstanceConfiguration& configuration);
+// The process-wide web context every window shares, with the web-process
+// extension set up once. Main thread.
+WebKitWebContext* sharedWebContext();
 
 // The method tables web processes started from now on receive.
 void setRuntimeServices(Json servicesTable);

@@ -43,7 +43,7 @@ test("the audio engine's pause and resume suspend and resume its context", async
 
 // A frame of another origin gets no runtime: the game's page as a plain browser shows it.
 test("the game runs without window.Cabinet", async () => {
-  const base = "cabinet://app/";
+  const base = location.origin + "/";
   const page = `<!doctype html><html><head><link rel="stylesheet" href="${base}style.css"></head><body>
     <canvas id="game"></canvas>
     <div id="hud"><span id="score"></span><span id="best"></span><span id="lives"></span></div>

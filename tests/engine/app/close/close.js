@@ -3,7 +3,7 @@
 const { test, eq, ok, run } = CabinetTest;
 
 test("the page is the app's own, with the runtime", async () => {
-  eq(location.href, "cabinet://app/index.html");
+  eq(location.href, location.origin + "/index.html");
   eq(window.Cabinet.platform, "linux");
 });
 

@@ -8,13 +8,27 @@ test("a link leaving the app keeps the game's page", async () => {
   document.body.append(link);
   link.click();
   await sleep(1500);
-  eq(location.href, "cabinet://app/index.html");
+  eq(location.href, location.origin + "/index.html");
 });
 
 test("assigning location keeps the game's page", async () => {
   location.href = "https://127.0.0.1:2/assigned";
   await sleep(1500);
-  eq(location.href, "cabinet://app/index.html");
+  eq(location.href, location.origin + "/index.html");
+});
+
+test("empty pages never replace the game", async () => {
+  for (const target of ["about:blank", "about:srcdoc", "about:blank#x", "ABOUT:BLANK"]) {
+    window.gameStillHere = target;
+    location.href = target;
+    await sleep(700);
+    eq(location.href, location.origin + "/index.html", target);
+    eq(window.gameStillHere, target, `${target}: the same document`);
+  }
+  window.gameStillHere = "open";
+  window.open("about:blank", "_self");
+  await sleep(700);
+  eq(window.gameStillHere, "open", "window.open(..., '_self')");
 });
 
 test("a window opened on a click goes to the browser", async () => {
@@ -25,16 +39,24 @@ test("a window opened on a click goes to the browser", async () => {
   console.log("NAVIGATION CLICK");
   eq(await clicked, null, "no window for the page");
   await sleep(500);
-  eq(location.href, "cabinet://app/index.html");
+  eq(location.href, location.origin + "/index.html");
 });
 
 test("frames inside the page still load", async () => {
-  const frame = document.createElement("iframe");
-  const loaded = new Promise((resolve) => (frame.onload = resolve));
-  frame.src = "data:text/html,<p>inside</p>";
-  document.body.append(frame);
+  for (const src of ["data:text/html,<p>inside</p>", "about:blank", "index.html?frame"]) {
+    const frame = document.createElement("iframe");
+    const loaded = new Promise((resolve) => (frame.onload = resolve));
+    frame.src = src;
+    document.body.append(frame);
+    await loaded;
+    eq(location.href, location.origin + "/index.html", src);
+  }
+  const srcdoc = document.createElement("iframe");
+  const loaded = new Promise((resolve) => (srcdoc.onload = resolve));
+  srcdoc.srcdoc = "<p>inside</p>";
+  document.body.append(srcdoc);
   await loaded;
-  eq(location.href, "cabinet://app/index.html");
+  eq(srcdoc.contentDocument.body.textContent, "inside");
 });
 
 run();

@@ -1,4 +1,4 @@
-// Bundled content served through the app scheme, and media from the bundle.
+// Bundled content served at the app's loopback origin, and media from the bundle.
 const { eq, ok, waitFor, run } = CabinetTest;
 
 // The engine's Error.stack leaves out the message; put it in front.
@@ -13,6 +13,7 @@ const test = (name, fn) =>
   });
 
 const digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+const app = location.origin;
 
 const mediaEvent = (el, name, ms = 10000) =>
   new Promise((resolve, reject) => {
@@ -80,28 +81,36 @@ test("byte ranges answer 206, unsatisfiable ones 416", async () => {
 
 test("requests that leave the web root get 404", async () => {
   const cases = [
-    "cabinet://app/%2e%2e/content-outside/secret.txt",
-    "cabinet://app/%2E%2E/content-outside/secret.txt",
-    "cabinet://app/sub/%2e%2e%2f%2e%2e%2fcontent-outside%2fsecret.txt",
-    "cabinet://app/..%2fcontent-outside%2fsecret.txt",
-    "cabinet://app/../content-outside/secret.txt",
-    "cabinet://app/outside-link.txt",
-    "cabinet://app/outside-dir/secret.txt",
-    "cabinet://app/digits.txt%00.png",
-    "cabinet://app/missing.txt",
+    app + "/%2e%2e/content-outside/secret.txt",
+    app + "/%2E%2E/content-outside/secret.txt",
+    app + "/sub/%2e%2e%2f%2e%2e%2fcontent-outside%2fsecret.txt",
+    app + "/..%2fcontent-outside%2fsecret.txt",
+    app + "/../content-outside/secret.txt",
+    app + "/outside-link.txt",
+    app + "/outside-dir/secret.txt",
+    app + "/digits.txt%00.png",
+    app + "/missing.txt",
   ];
   for (const url of cases) {
+    // The HTTP library refuses some itself (400) before they reach the files.
     const res = await fetch(url);
-    eq(res.status, 404, url);
+    ok([400, 404].includes(res.status), `${url}: ${res.status}`);
   }
   const inside = await fetch("inside-link.txt");
   eq(inside.status, 200, "a link that stays inside");
   eq(await inside.text(), digits);
 });
 
-test("other hosts of the scheme get nothing", async () => {
-  eq(await loadScript("cabinet://app/flag.js"), "load");
-  eq(await loadScript("cabinet://elsewhere/flag.js"), "error");
+test("the app's own origin: loopback HTTP, cross-origin isolated", async () => {
+  ok(/^http:\/\/127\.0\.0\.1:\d+$/.test(app), app);
+  eq(await loadScript(app + "/flag.js"), "load");
+  eq(self.crossOriginIsolated, true, "crossOriginIsolated");
+  eq(typeof SharedArrayBuffer, "function", "SharedArrayBuffer");
+  const res = await fetch("digits.txt");
+  eq(res.headers.get("cross-origin-opener-policy"), "same-origin");
+  eq(res.headers.get("cross-origin-embedder-policy"), "require-corp");
+  eq(res.headers.get("cache-control"), "no-store");
+  eq((await fetch("digits.txt", { method: "POST", body: "x" })).status, 405);
 });
 
 test("a directory URL serves its index.html", async () => {
@@ -131,8 +140,8 @@ test("new Audio of the bundle plays and seeks", async () => {
   eq(audio.preload, "auto");
   await loadedMetadata(audio);
   ok(Math.abs(audio.duration - 2) < 0.05, `duration ${audio.duration}`);
-  eq(audio.src, "cabinet://app/tone.wav");
-  eq(audio.currentSrc, "cabinet://app/tone.wav");
+  eq(audio.src, app + "/tone.wav");
+  eq(audio.currentSrc, app + "/tone.wav");
   const seeked = mediaEvent(audio, "seeked");
   audio.currentTime = 1.25;
   await seeked;
@@ -143,14 +152,14 @@ test("media elements made by the parser load from the bundle", async () => {
   for (const id of ["parsed", "with-source"]) {
     const el = document.getElementById(id);
     await loadedMetadata(el);
-    eq(el.currentSrc, "cabinet://app/tone.wav", id);
+    eq(el.currentSrc, app + "/tone.wav", id);
   }
-  eq(document.querySelector("#parsed").getAttribute("src"), "cabinet://app/tone.wav");
+  eq(document.querySelector("#parsed").getAttribute("src"), "tone.wav");
 });
 
 test("src set by property, attribute or markup loads", async () => {
   const byProperty = document.createElement("audio");
-  byProperty.src = "cabinet://app/tone.wav";
+  byProperty.src = app + "/tone.wav";
   const byAttribute = document.createElement("audio");
   byAttribute.setAttribute("src", "./sub/../tone.wav");
   const holder = document.createElement("div");
@@ -165,8 +174,7 @@ test("src set by property, attribute or markup loads", async () => {
   for (const el of [byProperty, byAttribute, holder.firstChild, adopter]) {
     el.preload = "metadata";
     await loadedMetadata(el);
-    eq(el.currentSrc, "cabinet://app/tone.wav");
-    eq(el.crossOrigin, "anonymous");
+    eq(el.currentSrc, app + "/tone.wav");
   }
 });
 
@@ -176,52 +184,15 @@ test("media in a frame of the app loads from the bundle", async () => {
   const frame = document.createElement("iframe");
   frame.src = "frame.html";
   document.body.appendChild(frame);
-  eq(await answer, { frameAudio: "loaded", src: "cabinet://app/tone.wav" });
+  eq(await answer, { frameAudio: "loaded", src: app + "/tone.wav" });
 });
 
 test("a bundle name with a space plays", async () => {
   const audio = new Audio("tone%20copy.wav");
   await loadedMetadata(audio);
-  eq(audio.currentSrc, "cabinet://app/tone%20copy.wav");
+  eq(audio.currentSrc, app + "/tone%20copy.wav");
   const spelled = new Audio("tone copy.wav");
   await loadedMetadata(spelled);
-});
-
-test("the media server serves the bundle to the app, behind its prefix", async () => {
-  const audio = new Audio("tone.wav");
-  // The attribute node shows the URL the engine really loads.
-  const real = audio.getAttributeNode("src").value;
-  ok(/^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\/tone\.wav$/.test(real), real);
-  eq(audio.crossOrigin, "anonymous", "read as if same-origin");
-  const base = real.slice(0, -"tone.wav".length);
-  const origin = new URL(real).origin;
-
-  const whole = await fetch(real);
-  eq(whole.status, 200);
-  eq(whole.headers.get("content-type"), "audio/wav");
-  const part = await fetch(base + "digits.txt", { headers: { Range: "bytes=1-3" } });
-  eq(part.status, 206);
-  eq(await part.text(), "123");
-
-  const refused = [
-    [origin + "/tone.wav", [404]],
-    [origin + "/" + "0".repeat(32) + "/tone.wav", [404]],
-    [base + "outside-link.txt", [404]],
-    // The HTTP library may refuse these itself, without CORS headers.
-    [base + "%2e%2e/content-outside/secret.txt", [400, 404, "blocked"]],
-    [base + "..%2fcontent-outside%2fsecret.txt", [400, 404, "blocked"]],
-  ];
-  for (const [url, statuses] of refused) {
-    const status = await fetch(url).then((res) => res.status, () => "blocked");
-    ok(statuses.includes(status), `${url}: ${status}`);
-  }
-
-  const withCredentials = document.createElement("audio");
-  withCredentials.crossOrigin = "use-credentials";
-  withCredentials.preload = "metadata";
-  withCredentials.src = "tone.wav";
-  await loadedMetadata(withCredentials);
-  eq(withCredentials.crossOrigin, "use-credentials");
 });
 
 test("blob, data and other URLs are left alone", async () => {

@@ -8,20 +8,23 @@
 #include <utility>
 #include <vector>
 
+#include "cabinet/bridge/content_encoding.h"
 #include "cabinet/bridge/unique_fd.h"
 
 namespace cabinet::bridge {
 
-// One request for bundled content, as the custom scheme and the media server
-// receive it.
+// One request for bundled content, as the app's server receives it.
 struct ContentRequest {
   std::string_view method = "GET";
-  std::string_view path;   // the URL path, still percent-encoded
-  std::string_view range;  // the Range header; empty when absent
+  std::string_view path;            // the URL path, still percent-encoded
+  std::string_view range;           // the Range header; empty when absent
+  std::string_view acceptEncoding;  // the Accept-Encoding header; empty when absent
 };
 
 // The answer. The body is either `length` bytes of `file` from `offset`, or
-// `text`; a HEAD answer has the headers of its GET and no body.
+// `text`; a HEAD answer has the headers of its GET and no body. A
+// precompressed file the client cannot decode is sent through a
+// `decode` decoder, its length unknown beforehand (no Content-Length).
 struct ContentResponse {
   int status = 404;
   std::string reason;
@@ -30,6 +33,7 @@ struct ContentResponse {
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
   std::string text;
+  ContentEncoding decode = ContentEncoding::Identity;
 
   std::optional<std::string_view> header(std::string_view name) const;
   const std::string& contentType() const { return headers.front().second; }

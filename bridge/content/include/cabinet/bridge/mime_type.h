@@ -10,4 +10,7 @@ namespace cabinet::bridge {
 // "application/octet-stream".
 std::string_view mimeTypeForPath(const std::filesystem::path& path);
 
+// Whether the extension is in the table.
+bool isKnownType(const std::filesystem::path& path);
+
 }  // namespace cabinet::bridge

@@ -1,13 +1,19 @@
 #pragma once
 
-#include <string_view>
+#include <string>
+
+#include "cabinet/bridge/app_server.h"
 
 namespace cabinet::bridge {
 
-// The app's own origin: bundled content is served at cabinet://app/.
-inline constexpr std::string_view kAppScheme = "cabinet";
-inline constexpr std::string_view kAppHost = "app";
-inline constexpr std::string_view kAppOrigin = "cabinet://app";
-inline constexpr std::string_view kAppIndexUrl = "cabinet://app/index.html";
+// The process's app server: started once, before the first web view, so that
+// the page never loads from a port another program holds. Main thread.
+// Answers the reason when it cannot start; a second call changes nothing.
+std::string startAppServer(const AppServer::Options& options);
+
+// The app's origin, "http://127.0.0.1:PORT"; empty before startAppServer.
+const std::string& appOrigin();
+// The game's first page.
+std::string appIndexUrl();
 
 }  // namespace cabinet::bridge
