@@ -185,7 +185,7 @@ TEST_F(AppServerTest, IsolationAndCachingHeaders) {
   HttpAnswer answer = request(base + "digits.txt");
   EXPECT_EQ(answer.headers["cross-origin-opener-policy"], "same-origin");
   EXPECT_EQ(answer.headers["cross-origin-embedder-policy"], "require-corp");
-  EXPECT_EQ(answer.headers["cross-origin-resource-policy"], "same-origin");
+  EXPECT_EQ(answer.headers["cross-origin-resource-policy"], "cross-origin");
   EXPECT_EQ(answer.headers["cache-control"], "no-store");
   EXPECT_EQ(answer.headers.count("access-control-allow-origin"), 0u);
   EXPECT_EQ(request(base + "missing.txt").headers["cross-origin-embedder-policy"], "require-corp");

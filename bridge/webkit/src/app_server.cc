@@ -82,8 +82,8 @@ void appendNextDecoded(SoupServerMessage* message, FileBody* body) {
           abandon(message);  // the stream ends before its end
           return;
         }
-        body->decoder->supply({reinterpret_cast<const unsigned char*>(body->pending.data()),
-                               body->pending.size()});
+        body->decoder->supply(
+            {reinterpret_cast<const unsigned char*>(body->pending.data()), body->pending.size()});
         break;
       }
     }
@@ -191,8 +191,8 @@ void AppServer::Impl::serve(SoupServerMessage* message) const {
     soup_message_headers_replace(headers, "Cross-Origin-Opener-Policy", "same-origin");
     soup_message_headers_replace(headers, "Cross-Origin-Embedder-Policy", "require-corp");
   }
-  // Other sites may not embed the game's files.
-  soup_message_headers_replace(headers, "Cross-Origin-Resource-Policy", "same-origin");
+  // The game's own opaque-origin frames (data:, sandboxed) use its files too.
+  soup_message_headers_replace(headers, "Cross-Origin-Resource-Policy", "cross-origin");
   soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
   // The files are on this disk already: a copy in the engine's cache only costs.
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
@@ -207,8 +207,11 @@ void AppServer::Impl::serve(SoupServerMessage* message) const {
   if (response.decode != ContentEncoding::Identity)
     soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
   soup_message_body_set_accumulate(body, FALSE);
-  auto* fileBody = new FileBody{std::move(response.file), response.offset, response.length,
-                                StreamDecoder::create(response.decode), {}};
+  auto* fileBody = new FileBody{std::move(response.file),
+                                response.offset,
+                                response.length,
+                                StreamDecoder::create(response.decode),
+                                {}};
   g_object_set_data_full(G_OBJECT(message), "cabinet-file-body", fileBody,
                          [](gpointer data) { delete static_cast<FileBody*>(data); });
   g_signal_connect(message, "wrote-chunk", G_CALLBACK(onWroteChunk), fileBody);

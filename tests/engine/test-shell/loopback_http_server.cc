@@ -45,6 +45,11 @@ std::unique_ptr<LoopbackHttpServer> LoopbackHttpServer::start(std::string body,
         +[](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
           auto* s = static_cast<State*>(data);
           soup_server_message_set_status(message, 200, nullptr);
+          // What a frame of another site must send to be shown in the
+          // game's cross-origin isolated page.
+          SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+          soup_message_headers_replace(headers, "Cross-Origin-Embedder-Policy", "require-corp");
+          soup_message_headers_replace(headers, "Cross-Origin-Resource-Policy", "cross-origin");
           soup_server_message_set_response(message, s->contentType.c_str(), SOUP_MEMORY_COPY,
                                            s->body.data(), s->body.size());
         },
