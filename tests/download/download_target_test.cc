@@ -50,20 +50,14 @@ TEST_F(DownloadTarget, AcceptsPathsThatStayInside) {
 }
 
 TEST_F(DownloadTarget, RefusesEscapingEmptyAndFolderNamingPaths) {
-  const char* refused[] = {"",
-                           "/",
-                           "///",
-                           ".",
-                           "a/..",
-                           "levels/",
-                           "..",
-                           "../x.bin",
-                           "a/../../x.bin",
-                           "escape/x.bin",
-                           "escape",
-                           "../Documents",
-                           "../Documents2/x"};
-  for (const char* path : refused) EXPECT_FALSE(containedDownloadTarget(folder_, path)) << path;
+  using namespace std::string_literals;
+  const std::string refused[] = {"", "/", "///", ".", "a/..", "levels/", "..", "../x.bin",
+                                 "a/../../x.bin", "escape/x.bin", "escape", "../Documents",
+                                 "../Documents2/x",
+                                 // A NUL would cut the name where the file is opened.
+                                 "keep.txt\0.png"s, "levels\0/x.bin"s, "\0"s, "a.bin\0"s};
+  for (const std::string& path : refused)
+    EXPECT_FALSE(containedDownloadTarget(folder_, path)) << ::testing::PrintToString(path);
 }
 
 TEST(DownloadFolder, OnlyCacheAndLibraryAreToldApart) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -184,6 +185,74 @@ TEST_F(DownloaderTest, RefusesBeforeAnyTraffic) {
   EXPECT_TRUE(fs::is_empty(root_ / "Documents"));
   EXPECT_FALSE(fs::exists(root_ / "escape.bin"));
   EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+TEST_F(DownloaderTest, RefusesWhatWouldSplitTheRequestOrCutThePathBeforeAnyTraffic) {
+  using namespace std::string_literals;
+  // A bare listener: whatever reaches it is recorded, even a head no server
+  // would accept.
+  RawTestServer listener([](int socket, const std::atomic<bool>&) {
+    RawTestServer::send(socket,
+                        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  });
+  writeFile(root_ / "Documents" / "keep.txt", "precious");
+  struct Case {
+    Json options;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{{"method", "GET /x HTTP/1.1\r\nX-Evil: 1\r\n\r\nPOST"}}, "Invalid HTTP method"},
+      {{{"method", "GET\r\n"}}, "Invalid HTTP method"},
+      {{{"method", "GET\n"}}, "Invalid HTTP method"},
+      {{{"method", "G\0ET"s}}, "Invalid HTTP method"},
+      {{{"method", "GET /"}}, "Invalid HTTP method"},
+      {{{"method", ""}}, "Invalid HTTP method"},
+      {{{"method", "G\xC3\x89T"}}, "Invalid HTTP method"},
+      {{{"method", "(GET)"}}, "Invalid HTTP method"},
+      {{{"headers", {{"X-Note", "1\r\nX-Evil: 1"}}}}, "Invalid HTTP header value"},
+      {{{"headers", {{"X-Note", "1\nX-Evil: 1"}}}}, "Invalid HTTP header value"},
+      {{{"headers", {{"X-Note", "1\rX-Evil: 1"}}}}, "Invalid HTTP header value"},
+      {{{"headers", {{"X-Note", "a\0b"s}}}}, "Invalid HTTP header value"},
+      {{{"headers", {{"X-Fine", "1"}, {"X-Note", "\r\n"}}}}, "Invalid HTTP header value"},
+      {{{"headers", {{"X-Evil: 1\r\nX-Note", "1"}}}}, "Invalid HTTP header name"},
+      {{{"headers", {{"X-Note\n", "1"}}}}, "Invalid HTTP header name"},
+      {{{"headers", {{"X Note", "1"}}}}, "Invalid HTTP header name"},
+      {{{"headers", {{"X-Note:", "1"}}}}, "Invalid HTTP header name"},
+      {{{"headers", {{"", "1"}}}}, "Invalid HTTP header name"},
+      {{{"headers", {{"X\0Note"s, "1"}}}}, "Invalid HTTP header name"},
+      {{{"path", "keep.txt\0.png"s}}, "Invalid file path"},
+      {{{"path", "keep.txt\0"s}}, "Invalid file path"},
+      {{{"path", "new\0/keep.txt"s}}, "Invalid file path"},
+  };
+  for (const Case& c : cases) {
+    for (bool progress : {false, true}) {
+      Json options{{"url", listener.url("/split")}, {"path", "split.txt"}, {"progress", progress}};
+      options.update(c.options);
+      Answer answer = run(options);
+      ASSERT_TRUE(answer.isError()) << options.dump();
+      expectError(answer, c.message, std::nullopt);
+      EXPECT_FALSE(answer.error()->underlying) << options.dump();
+    }
+  }
+  EXPECT_TRUE(listener.requestHeads().empty());
+  EXPECT_EQ(readFile(root_ / "Documents" / "keep.txt"), "precious");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "Documents"), fs::directory_iterator()),
+            1);
+  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(temporaryFolderEmpty());
+
+  // What stays allowed: any token method, values with tabs, and values that
+  // are not text, whose line breaks are JSON escapes.
+  ASSERT_TRUE(run({{"url", listener.url("/kept")},
+                   {"path", "sent.txt"},
+                   {"method", "M-SEARCH"},
+                   {"headers", {{"X-Json", {{"text", "a\r\nb"}}}, {"X-Tab", "a\tb"}}}})
+                  .result());
+  ASSERT_EQ(listener.requestHeads().size(), 1u);
+  const std::string head = listener.requestHeads()[0];
+  EXPECT_TRUE(head.starts_with("M-SEARCH /kept HTTP/1.1\r\n")) << head;
+  EXPECT_NE(head.find("\r\nX-Json: {\"text\":\"a\\r\\nb\"}\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nX-Tab: a\tb\r\n"), std::string::npos) << head;
 }
 
 TEST_F(DownloaderTest, StoresInTheFolderTheDirectoryChooses) {
@@ -388,21 +457,49 @@ TEST_F(DownloaderTest, ProgressEventsOnlyWhenAskedFor) {
   EXPECT_TRUE(events().empty());
 }
 
-TEST_F(DownloaderTest, ProgressWithoutAStatedLengthReportsEveryWrite) {
-  SoupTestServer server;
-  std::string url = server.url("/chunked/300000");
+TEST_F(DownloaderTest, ProgressWithoutAStatedLengthIsThrottledAndEndsWithTheTotal) {
+  constexpr int kPieces = 40;
+  constexpr int kPiece = 8192;
+  RawTestServer server([](int socket, const std::atomic<bool>& stopping) {
+    RawTestServer::send(
+        socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+    std::string body = bodyBytes(kPieces * kPiece);
+    char size[16];
+    std::snprintf(size, sizeof size, "%x\r\n", kPiece);
+    for (int i = 0; i < kPieces && !stopping; ++i) {
+      RawTestServer::send(socket, size + body.substr(i * kPiece, kPiece) + "\r\n");
+      RawTestServer::sleepUnlessStopping(stopping, 10);
+    }
+    RawTestServer::send(socket, "0\r\n\r\n");
+  });
+  std::string url = server.url("/c");
   ASSERT_TRUE(run({{"url", url}, {"path", "c.bin"}, {"progress", true}}).result());
   auto seen = events();
-  ASSERT_FALSE(seen.empty());
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_LT(seen.size(), static_cast<std::size_t>(kPieces));
   std::int64_t previous = 0;
-  for (const auto& event : seen) {
-    EXPECT_EQ(event.payload["url"], url);
-    EXPECT_EQ(event.payload["contentLength"], 0);
-    EXPECT_GT(event.payload["bytes"].get<std::int64_t>(), previous);
-    previous = event.payload["bytes"];
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].payload["url"], url);
+    EXPECT_EQ(seen[i].payload["contentLength"], 0);
+    EXPECT_GT(seen[i].payload["bytes"].get<std::int64_t>(), previous);
+    previous = seen[i].payload["bytes"];
+    // The closing event, with the total, may follow the one before it sooner.
+    if (i > 0 && i + 1 < seen.size()) {
+      EXPECT_GE(seen[i].at - seen[i - 1].at, 0.1);
+    }
   }
-  EXPECT_EQ(previous, 300000);
-  EXPECT_EQ(readFile(root_ / "Documents" / "c.bin"), bodyBytes(300000));
+  EXPECT_EQ(previous, kPieces * kPiece);
+  EXPECT_EQ(readFile(root_ / "Documents" / "c.bin"), bodyBytes(kPieces * kPiece));
+
+  // A body that arrives at once still ends with its total.
+  SoupTestServer fast;
+  events_.clear();
+  ASSERT_TRUE(
+      run({{"url", fast.url("/chunked/300000")}, {"path", "f.bin"}, {"progress", true}}).result());
+  seen = events();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().payload["bytes"], 300000);
+  EXPECT_EQ(seen.back().payload["contentLength"], 0);
 }
 
 TEST_F(DownloaderTest, ProgressWithAStatedLengthIsThrottled) {

@@ -7,6 +7,8 @@
 // GET /NAME        the file ROOT/NAME (no folders), with its length; a query
 //                  is ignored
 // GET /status/N    status N, a short body
+// GET /chunked/NAME the file ROOT/NAME in 4 KiB chunks, no stated length
+// GET /requests     how many request heads arrived so far, this one included
 // Every answer allows any origin, so a page can fetch the same bytes.
 // Anything else is answered 404.
 #include <arpa/inet.h>
@@ -18,12 +20,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 
 namespace {
+
+// Whatever arrives counts, even a head no route answers.
+std::atomic<unsigned long> requestHeads{0};
 
 bool sendAll(int socket, const std::string& bytes) {
   std::size_t at = 0;
@@ -70,6 +76,27 @@ bool sendFile(int socket, const std::string& root, const std::string& name, bool
   return ok;
 }
 
+bool sendChunked(int socket, const std::string& root, const std::string& name, bool keepAlive) {
+  if (name.empty() || name.find('/') != std::string::npos || name[0] == '.')
+    return sendStatus(socket, 404, keepAlive);
+  int file = ::open((root + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return sendStatus(socket, 404, keepAlive);
+  bool ok = sendAll(socket,
+                    "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\n"
+                    "Content-Type: application/octet-stream\r\nTransfer-Encoding: chunked" +
+                        std::string(keepAlive ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n"));
+  char piece[4096];
+  while (ok) {
+    ssize_t got = ::read(file, piece, sizeof piece);
+    if (got <= 0) break;
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", static_cast<std::size_t>(got));
+    ok = sendAll(socket, size + std::string(piece, static_cast<std::size_t>(got)) + "\r\n");
+  }
+  ::close(file);
+  return ok && sendAll(socket, "0\r\n\r\n");
+}
+
 void serve(int socket, std::string root) {
   std::string pending;
   char buffer[8192];
@@ -85,6 +112,7 @@ void serve(int socket, std::string root) {
     }
     std::string head = pending.substr(0, end);
     pending.erase(0, end + 4);
+    unsigned long seen = ++requestHeads;
     std::size_t space = head.find(' ');
     std::size_t second = head.find(' ', space + 1);
     std::string method = head.substr(0, space);
@@ -96,6 +124,16 @@ void serve(int socket, std::string root) {
       ok = sendStatus(socket, 405, keepAlive);
     } else if (target.rfind("/status/", 0) == 0) {
       ok = sendStatus(socket, std::atoi(target.c_str() + 8), keepAlive);
+    } else if (target.rfind("/chunked/", 0) == 0) {
+      ok = sendChunked(socket, root, target.substr(9), keepAlive);
+    } else if (target == "/requests") {
+      std::string body = std::to_string(seen);
+      ok = sendAll(socket,
+                   "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\n"
+                   "Cache-Control: no-store\r\nContent-Type: text/plain\r\n"
+                   "Content-Length: " +
+                       std::to_string(body.size()) +
+                       (keepAlive ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n") + body);
     } else {
       ok = sendFile(socket, root, target.substr(1), keepAlive);
     }

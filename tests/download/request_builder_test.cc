@@ -49,13 +49,71 @@ TEST(RequestBuilder, KeepsThePreparedAddressWhenThereAreNoParameters) {
   EXPECT_EQ(builder.build().url(), "HTTP://Example.COM/a%20b");
 }
 
+TEST(RequestBuilder, TakesOnlyTokensAsTheMethod) {
+  using namespace std::string_literals;
+  const std::string accepted[] = {"GET", "PUT", "M-SEARCH", "x!#$%&'*+.^_`|~9"};
+  const std::string refused[] = {"",       "GET /x HTTP/1.1\r\nX: 1\r\n\r\nPOST",
+                                 "GET\n",  "GET\r",
+                                 "G\0ET"s, "GET ",
+                                 "GET\t",  "G:ET",
+                                 "(GET)",  "G\xC3\x89T",
+                                 "\x7F",   "G/T"};
+  for (const std::string& method : accepted) {
+    HttpRequestBuilder builder;
+    ASSERT_FALSE(builder.setUrl("http://h/"));
+    EXPECT_FALSE(builder.setMethod(method)) << method;
+    EXPECT_EQ(builder.build().method(), method);
+  }
+  for (const std::string& method : refused) {
+    HttpRequestBuilder builder;
+    ASSERT_FALSE(builder.setUrl("http://h/"));
+    auto failure = builder.setMethod(method);
+    ASSERT_TRUE(failure) << ::testing::PrintToString(method);
+    EXPECT_EQ(failure->description, "Invalid HTTP method");
+    EXPECT_EQ(builder.build().method(), "GET");
+  }
+}
+
+TEST(HttpRequest, RefusesFieldsThatWouldEndTheirLine) {
+  using namespace std::string_literals;
+  struct Case {
+    Json headers;
+    const char* description;
+  };
+  const Case cases[] = {
+      {Json{{"X-A", "1\r\nX-Evil: 1"}}, "Invalid HTTP header value"},
+      {Json{{"X-A", "1\n"}}, "Invalid HTTP header value"},
+      {Json{{"X-A", "\r"}}, "Invalid HTTP header value"},
+      {Json{{"X-A", "a\0b"s}}, "Invalid HTTP header value"},
+      {Json{{"X-A", "ok"}, {"X-B", "\n"}}, "Invalid HTTP header value"},
+      {Json{{"X-Evil: 1\r\nX-A", "1"}}, "Invalid HTTP header name"},
+      {Json{{"X A", "1"}}, "Invalid HTTP header name"},
+      {Json{{"X-A:", "1"}}, "Invalid HTTP header name"},
+      {Json{{"", "1"}}, "Invalid HTTP header name"},
+      {Json{{"X\0A"s, "1"}}, "Invalid HTTP header name"},
+      {Json{{"X-\xC3\xA9", "1"}}, "Invalid HTTP header name"},
+  };
+  for (const Case& c : cases) {
+    HttpRequest request("http://h/", "GET");
+    auto failure = request.setHeaders(c.headers);
+    ASSERT_TRUE(failure) << c.headers.dump();
+    EXPECT_EQ(failure->description, c.description) << c.headers.dump();
+    EXPECT_TRUE(request.headerLines().empty()) << c.headers.dump();
+  }
+  // Line breaks inside a value that is not text are JSON escapes: kept.
+  HttpRequest request("http://h/", "GET");
+  EXPECT_FALSE(request.setHeaders(Json{{"X-Json", {{"t", "a\r\nb"}}}, {"X-Tab", "a\tb"}}));
+  EXPECT_EQ(request.headerLines(),
+            (std::vector<std::string>{"X-Json: {\"t\":\"a\\r\\nb\"}", "X-Tab: a\tb"}));
+}
+
 TEST(HttpRequest, RendersHeaderValuesAndBodies) {
   HttpRequest request("http://h/", "POST");
-  request.setHeaders(Json{{"X-Text", "a"},
-                          {"X-Number", 5},
-                          {"X-Object", {{"k", true}}},
-                          {"X-Empty", ""},
-                          {"X-Null", nullptr}});
+  EXPECT_FALSE(request.setHeaders(Json{{"X-Text", "a"},
+                                       {"X-Number", 5},
+                                       {"X-Object", {{"k", true}}},
+                                       {"X-Empty", ""},
+                                       {"X-Null", nullptr}}));
   EXPECT_EQ(request.headerLines(),
             (std::vector<std::string>{"X-Empty;", "X-Null: null", "X-Number: 5",
                                       "X-Object: {\"k\":true}", "X-Text: a"}));

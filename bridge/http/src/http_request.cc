@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "request_head.h"
+
 namespace cabinet::bridge::http {
 namespace {
 
@@ -21,13 +23,18 @@ long clampToLong(double value) {
 HttpRequest::HttpRequest(std::string url, std::string method)
     : url_(std::move(url)), method_(std::move(method)) {}
 
-void HttpRequest::setHeaders(const Json& headers) {
-  if (!headers.is_object()) return;
+std::optional<HttpFailure> HttpRequest::setHeaders(const Json& headers) {
+  if (!headers.is_object()) return std::nullopt;
+  std::vector<std::string> lines;
   for (const auto& [name, value] : headers.items()) {
+    if (!isHttpToken(name)) return HttpFailure{"Invalid HTTP header name", "http-request", 0};
     std::string text = asText(value);
+    if (!isSafeFieldValue(text)) return HttpFailure{"Invalid HTTP header value", "http-request", 0};
     // "Name:" alone would tell libcurl to drop the field; "Name;" sends it empty.
-    headerLines_.push_back(text.empty() ? name + ";" : name + ": " + text);
+    lines.push_back(text.empty() ? name + ";" : name + ": " + text);
   }
+  headerLines_.insert(headerLines_.end(), lines.begin(), lines.end());
+  return std::nullopt;
 }
 
 std::optional<HttpFailure> HttpRequest::setBody(const Json& data) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "percent_encoding.h"
+#include "request_head.h"
 
 namespace cabinet::bridge::http {
 namespace {
@@ -30,6 +31,12 @@ std::optional<HttpFailure> HttpRequestBuilder::setUrl(const std::string& url) {
   curl_free(scheme);
   if (schemeText != "http" && schemeText != "https") return urlFailure(CURLUE_UNSUPPORTED_SCHEME);
   url_ = url;
+  return std::nullopt;
+}
+
+std::optional<HttpFailure> HttpRequestBuilder::setMethod(std::string method) {
+  if (!isHttpToken(method)) return HttpFailure{"Invalid HTTP method", "http-request", 0};
+  method_ = std::move(method);
   return std::nullopt;
 }
 

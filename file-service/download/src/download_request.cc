@@ -43,11 +43,14 @@ std::variant<FormedDownload, bridge::BridgeError> formDownload(const bridge::Cal
 
   bridge::http::HttpRequestBuilder builder;
   if (auto failure = builder.setUrl(preparedUrl)) return plainError(failure->description);
-  builder.setMethod(method);
+  // A method or field that could end a request line is refused as the URL is:
+  // sent, it would let the page write requests of its own to any port.
+  if (auto failure = builder.setMethod(method)) return plainError(failure->description);
   builder.setUrlParams(params ? *params : kEmpty, true);
   builder.openConnection();
   bridge::http::HttpRequest request = builder.build();
-  request.setHeaders(headers ? *headers : kEmpty);
+  if (auto failure = request.setHeaders(headers ? *headers : kEmpty))
+    return plainError(failure->description);
   request.setTimeout(downloadTimeoutSeconds(call));
   if (const bridge::Json* data = call.getValue("data")) {
     if (auto failure = request.setBody(*data)) {

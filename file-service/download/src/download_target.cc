@@ -37,7 +37,9 @@ const fs::path& downloadFolder(const std::string& directory, const DownloadConte
 }
 
 std::optional<fs::path> containedDownloadTarget(const fs::path& folder, const std::string& path) {
-  if (path.empty() || path.back() == '/') return std::nullopt;
+  // A NUL would cut the name short where the file is opened.
+  if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos)
+    return std::nullopt;
   // A leading "/" still means a path below the folder.
   std::string relative = path.substr(path.find_first_not_of('/'));
   std::error_code error;

@@ -126,21 +126,27 @@ void Transfer::reportProgress() {
   double now = secondsSince1970();
   curl_off_t expected = -1;
   curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
-  if (expected < 1) {
-    expected = 0;
-  } else if (now - lastProgressEvent_ < kProgressInterval) {
+  if (expected < 1) expected = 0;
+  // Throttled whether or not the length is stated: a chunked body would
+  // otherwise send one event per write, thousands a second.
+  if (now - lastProgressEvent_ < kProgressInterval) {
+    heldBackWithoutLength_ = expected == 0;
     return;
   }
-  if (context_.emitProgress) {
-    try {
-      context_.emitProgress(bridge::Json{{"url", download_.url},
-                                         {"bytes", static_cast<std::int64_t>(written_)},
-                                         {"contentLength", static_cast<std::int64_t>(expected)}});
-    } catch (...) {
-      // A failed event must not end the transfer.
-    }
-  }
+  sendProgress(expected);
   lastProgressEvent_ = now;
+}
+
+void Transfer::sendProgress(curl_off_t expected) {
+  heldBackWithoutLength_ = false;
+  if (!context_.emitProgress) return;
+  try {
+    context_.emitProgress(bridge::Json{{"url", download_.url},
+                                       {"bytes", static_cast<std::int64_t>(written_)},
+                                       {"contentLength", static_cast<std::int64_t>(expected)}});
+  } catch (...) {
+    // A failed event must not end the transfer.
+  }
 }
 
 std::size_t Transfer::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -193,6 +199,9 @@ void Transfer::complete(CURLcode result) noexcept {
 }
 
 void Transfer::completeStep(CURLcode result) {
+  // Without a stated length only the events tell how much arrived: the last
+  // count is sent, not left held back by the throttle.
+  if (heldBackWithoutLength_) sendProgress(0);
   long status = 0;
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
   if (writeErrno_ != 0) {

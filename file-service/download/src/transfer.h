@@ -45,6 +45,7 @@ class Transfer {
 
   bool writeBody(const char* data, std::size_t size);
   void reportProgress();
+  void sendProgress(curl_off_t expected);
   void completeStep(CURLcode result);
   void failTransfer(const bridge::UnderlyingError& error, long status);
   void fileFailure(const std::string& prefix, const std::error_code& error, bool withCode);
@@ -65,7 +66,8 @@ class Transfer {
   std::filesystem::path temporaryFile_;  // empty while the file has no name
   curl_off_t written_ = 0;
   int writeErrno_ = 0;
-  double lastProgressEvent_ = 0;  // seconds since 1970; 0 lets the first report through
+  double lastProgressEvent_ = 0;        // seconds since 1970; 0 lets the first report through
+  bool heldBackWithoutLength_ = false;  // the throttle kept the latest count of an unsized body
   std::vector<std::string> setCookieHeaders_;
   std::atomic<bool> cancelled_{false};
   // The idle part of the request's timeout.

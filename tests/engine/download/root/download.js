@@ -103,4 +103,61 @@ test("every failure row answers with its message and code", async () => {
   eq(kept.data, "first version\n", "the file before the failed downloads");
 });
 
+async function requestsSoFar() {
+  return Number(await (await fetch(`${server}/requests`, { cache: "no-store" })).text());
+}
+
+test("a method, field or path that would change the request is refused before any traffic", async () => {
+  const url = `${server}/small.txt`;
+  await fs.downloadFile({ url, path: "keep.txt" });
+  const rows = [
+    [{ method: "GET /x HTTP/1.1\r\nX-Evil: 1\r\n\r\nPOST" }, "Invalid HTTP method"],
+    [{ method: "GET\n" }, "Invalid HTTP method"],
+    [{ method: "G\u0000ET" }, "Invalid HTTP method"],
+    [{ method: "" }, "Invalid HTTP method"],
+    [{ headers: { "X-Note": "1\r\nX-Evil: 1" } }, "Invalid HTTP header value"],
+    [{ headers: { "X-Note": "1\nX-Evil: 1" } }, "Invalid HTTP header value"],
+    [{ headers: { "X-Note": "a\u0000b" } }, "Invalid HTTP header value"],
+    [{ headers: { "X-Evil: 1\r\nX-Note": "1" } }, "Invalid HTTP header name"],
+    [{ headers: { "X Note": "1" } }, "Invalid HTTP header name"],
+    [{ path: "keep.txt\u0000.png" }, "Invalid file path"],
+  ];
+  const before = await requestsSoFar();
+  for (const [extra, message] of rows) {
+    const options = { url, path: "split.txt", ...extra };
+    await rejects(fs.downloadFile(options), { message, code: undefined }, JSON.stringify(options));
+  }
+  eq(await requestsSoFar(), before + 1, "requests the server saw, the count itself included");
+  const kept = await fs.readFile({ path: "keep.txt", directory: "DOCUMENTS", encoding: "utf8" });
+  eq(kept.data, "first version\n", "keep.txt");
+  await rejects(fs.stat({ path: "split.txt", directory: "DOCUMENTS" }), {}, "split.txt");
+
+  // Still sent: a token method, and a value whose line breaks are JSON escapes.
+  const sent = await fs.downloadFile({ url, path: "sent.txt", method: "GET",
+                                       headers: { "X-Json": { text: "a\r\nb" }, "X-Tab": "a\tb" } });
+  ok(sent.path.endsWith("/Documents/sent.txt"), sent.path);
+});
+
+test("progress without a stated length is throttled and ends with the whole body", async () => {
+  const url = `${server}/chunked/level-pack.bin`;
+  const events = [];
+  const handle = fs.addListener("progress", (event) => events.push(event));
+  const started = Date.now();
+  await fs.downloadFile({ url, path: "chunked.bin", progress: true });
+  const elapsed = Date.now() - started;
+  handle.remove();
+  // One event per 0.1 s at most, and the closing one with the total.
+  ok(events.length >= 1 && events.length <= Math.floor(elapsed / 100) + 2,
+     `${events.length} events in ${elapsed} ms`);
+  let previous = 0;
+  for (const event of events) {
+    eq(event.contentLength, 0, "event contentLength");
+    ok(event.bytes > previous, `bytes ${event.bytes} after ${previous}`);
+    previous = event.bytes;
+  }
+  eq(previous, packSize, "the last event's bytes");
+  const info = await fs.stat({ path: "chunked.bin", directory: "DOCUMENTS" });
+  eq(info.size, packSize, "stored size");
+});
+
 run();

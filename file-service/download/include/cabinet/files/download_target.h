@@ -14,9 +14,9 @@ const std::filesystem::path& downloadFolder(const std::string& directory,
                                             const DownloadContext& context);
 
 // The file a download writes: `path` below `folder`, or nothing when `path` is
-// empty, names a folder (the chosen one itself, or ends in "/"), or leads
-// outside `folder` once ".." and the symbolic links of existing folders are
-// resolved.
+// empty, holds a NUL, names a folder (the chosen one itself, or ends in "/"),
+// or leads outside `folder` once ".." and the symbolic links of existing
+// folders are resolved.
 std::optional<std::filesystem::path> containedDownloadTarget(const std::filesystem::path& folder,
                                                              const std::string& path);
 

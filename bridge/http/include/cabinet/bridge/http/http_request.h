@@ -43,7 +43,9 @@ class HttpRequest {
   HttpRequest(std::string url, std::string method);
 
   // One field per key; a value that is not text is sent as its JSON text.
-  void setHeaders(const Json& headers);
+  // Refuses the lot, setting none, when a name is no HTTP token or a value
+  // holds CR, LF or NUL: libcurl sends each field as it is.
+  std::optional<HttpFailure> setHeaders(const Json& headers);
   // Seconds, fractions allowed. How long connecting, or the transfer standing
   // still, may last: an idle timeout, so a large body on a slow link does not
   // fail only for taking long. Zero or less sets no limit.

@@ -19,7 +19,9 @@ class HttpRequestBuilder {
   HttpRequestBuilder();
 
   std::optional<HttpFailure> setUrl(const std::string& url);
-  void setMethod(std::string method) { method_ = std::move(method); }
+  // Refuses a method that is no HTTP token, such as one holding a line break:
+  // libcurl would send it as it is. The method in force stays unchanged.
+  std::optional<HttpFailure> setMethod(std::string method);
   // One query parameter per key, appended to the address's query; a value that
   // is not text is sent as its JSON text. `encode` escapes names and values.
   void setUrlParams(const Json& params, bool encode);
