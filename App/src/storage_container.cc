@@ -1,13 +1,25 @@
 #include "storage_container.h"
 
+#include "cabinet/bridge/service_host.h"
+#include "private_folder.h"
+#include "website_data_move.h"
+
 namespace cabinet::app {
 
 std::error_code createStorageContainer(const std::filesystem::path& dataDir) {
-  std::error_code error;
-  for (const char* folder : {"Documents", "Library/Caches", "tmp"}) {
-    std::filesystem::create_directories(dataDir / folder, error);
-    if (error) return error;
+  bridge::InstanceConfiguration container;
+  container.dataDir = dataDir;
+  for (const auto& folder :
+       {dataDir, container.documentsDir(), container.libraryDir(), container.cachesDir(),
+        container.temporaryDir(), container.websiteDataDir()}) {
+    if (std::error_code error = createPrivateFolder(folder)) return error;
   }
+  if (std::error_code error = moveWebsiteDataOutOfLibrary(dataDir)) return error;
+  // Containers made by older versions were readable by everyone: the root
+  // closes the game's folders, WebKit/ is closed all through.
+  std::error_code ignored;
+  std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, ignored);
+  makeTreePrivate(container.websiteDataDir());
   return {};
 }
 

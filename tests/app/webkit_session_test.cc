@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -39,6 +40,12 @@ std::set<std::string> cookiesFor(WebKitNetworkSession* session, const char* url)
       &result);
   while (!result.done) g_main_context_iteration(nullptr, TRUE);
   return result.cookies;
+}
+
+unsigned modeOf(const fs::path& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
 }
 
 // Lets queued main-thread work run.
@@ -84,16 +91,16 @@ TEST_F(WebKitSessionTest, BadUrlsAndHeadersStoreNothing) {
   EXPECT_EQ(cookiesFor(session.get(), "https://game.example/"), std::set<std::string>{});
 }
 
-TEST_F(WebKitSessionTest, WebsiteDataLivesInLibraryWebKit) {
+TEST_F(WebKitSessionTest, WebsiteDataLivesInWebKitBesideTheFolders) {
   auto session = createNetworkSession(configuration_);
   WebKitWebsiteDataManager* data = webkit_network_session_get_website_data_manager(session.get());
   EXPECT_EQ(fs::path(webkit_website_data_manager_get_base_data_directory(data)),
-            configuration_.webDataDir());
-  EXPECT_EQ(fs::path(webkit_website_data_manager_get_base_cache_directory(data)).parent_path(),
-            configuration_.webDataDir());
+            configuration_.dataDir / "WebKit" / "Data");
+  EXPECT_EQ(fs::path(webkit_website_data_manager_get_base_cache_directory(data)),
+            configuration_.dataDir / "WebKit" / "Cache");
 }
 
-TEST_F(WebKitSessionTest, CookiesSurviveANewSession) {
+TEST_F(WebKitSessionTest, CookiesSurviveANewSessionInPrivateFiles) {
   {
     auto session = createNetworkSession(configuration_);
     makeWebKitCookieStore(session.get())
@@ -104,6 +111,12 @@ TEST_F(WebKitSessionTest, CookiesSurviveANewSession) {
   }
   auto again = createNetworkSession(configuration_);
   EXPECT_EQ(cookiesFor(again.get(), "https://game.example/"), std::set<std::string>{"kept=yes"});
+  const fs::path jar = configuration_.webDataDir() / "cookies.sqlite";
+  ASSERT_GT(fs::file_size(jar), 0u);
+  EXPECT_EQ(modeOf(jar), 0600u);
+  for (const fs::path& folder : {configuration_.dataDir / "WebKit", configuration_.webDataDir(),
+                                 configuration_.webCacheDir()})
+    EXPECT_EQ(modeOf(folder), 0700u) << folder;
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ glib::ObjectPtr<WebKitNetworkSession> makeNetworkSession(
   return createNetworkSession(configuration);
 #else
   const auto data = configuration.webDataDir();
-  const auto cache = configuration.cachesDir() / "WebKit";
+  const auto cache = configuration.webCacheDir();
   return glib::ObjectPtr<WebKitNetworkSession>::adopt(
       webkit_network_session_new(data.c_str(), cache.c_str()));
 #endif

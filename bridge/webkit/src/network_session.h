@@ -8,8 +8,9 @@
 namespace cabinet::bridge {
 
 // A network session keeping the page's website data (cookies, localStorage,
-// IndexedDB, the HTTP cache) under Library/WebKit/ of the storage container,
-// so that it survives a restart.
+// IndexedDB) in WebKit/Data/ and its HTTP cache in WebKit/Cache/ of the
+// storage container, so that it survives a restart. Both folders are made
+// private to the user and the cookie jar is created 0600.
 glib::ObjectPtr<WebKitNetworkSession> createNetworkSession(
     const InstanceConfiguration& configuration);
 

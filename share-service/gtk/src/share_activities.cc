@@ -5,7 +5,7 @@
 
 #include "cabinet/glib/object_ptr.h"
 #include "cabinet/share/share_payloads.h"
-#include "share_sheet_test_hook.h"
+#include "share_sheet_observer.h"
 #include "sheet_tag.h"
 
 namespace cabinet::share {
@@ -181,7 +181,8 @@ void saveCopies(const ShareRequest& request, GtkWindow* parent, ActivityDone don
       [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); },
       static_cast<GConnectFlags>(0));
   gtk_window_present(GTK_WINDOW(dialog));
-  ShareSheetTestHook::fileChooserShown(GTK_FILE_CHOOSER(dialog));
+  if (ShareSheetObserver* observer = shareSheetObserver())
+    observer->fileChooserShown(GTK_FILE_CHOOSER(dialog));
 }
 
 }  // namespace

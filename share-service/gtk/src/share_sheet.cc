@@ -4,7 +4,7 @@
 
 #include "cabinet/glib/object_ptr.h"
 #include "share_activities.h"
-#include "share_sheet_test_hook.h"
+#include "share_sheet_observer.h"
 #include "sheet_tag.h"
 
 namespace cabinet::share {
@@ -226,7 +226,12 @@ void ShareSheet::finish(const ShareOutcome& outcome) {
   auto keepAlive = std::move(self_);
   takeDown();
   OutcomeHandler report = std::move(onOutcome_);
-  ShareSheetTestHook::beforeReport(*this, outcome, std::move(report));
+  if (!report) return;
+  if (ShareSheetObserver* observer = shareSheetObserver()) {
+    observer->sheetFinished(*this, outcome, std::move(report));
+  } else {
+    report(outcome);
+  }
 }
 
 void ShareSheet::takeDown() {

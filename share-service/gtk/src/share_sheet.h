@@ -41,7 +41,7 @@ class ShareSheet : public std::enable_shared_from_this<ShareSheet> {
   // sheet offers no such activity.
   bool clickActivity(std::string_view id);
   void clickCancel();
-  // Ends the sheet with an outcome of its own (the test hook's verdicts).
+  // Ends the sheet with an outcome of its own (an observer's verdicts).
   void finishWith(const ShareOutcome& outcome) { finish(outcome); }
 
  private:

@@ -2,7 +2,7 @@
 
 #include "cabinet/share/make_share_service.h"
 #include "share_sheet.h"
-#include "share_sheet_test_hook.h"
+#include "share_sheet_observer.h"
 #include "sheet_tag.h"
 
 namespace cabinet::share {
@@ -50,7 +50,7 @@ SharePresenter::Result WindowSharePresenter::present(
   GtkWindow* presenter = hostWindow;
   for (int depth = 0; presenter; ++depth) {
     if (showsShareSheet(GTK_WIDGET(presenter))) {
-      ShareSheetTestHook::refusalSeen();
+      if (ShareSheetObserver* observer = shareSheetObserver()) observer->shareRefused();
       return Result::SharingInProgress;
     }
     GtkWindow* next = depth < 32 ? presentedBy(presenter) : nullptr;
@@ -68,7 +68,7 @@ SharePresenter::Result WindowSharePresenter::present(
   } else {
     sheet->presentAsSheet(presenter);
   }
-  ShareSheetTestHook::sheetPresented(sheet);
+  if (ShareSheetObserver* observer = shareSheetObserver()) observer->sheetPresented(sheet);
   return Result::Presented;
 }
 

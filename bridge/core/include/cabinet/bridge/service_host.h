@@ -34,7 +34,11 @@ struct InstanceConfiguration {
   std::filesystem::path cachesDir() const { return dataDir / "Library" / "Caches"; }
   std::filesystem::path noCloudDir() const { return dataDir / "Library" / "NoCloud"; }
   std::filesystem::path temporaryDir() const { return dataDir / "tmp"; }
-  std::filesystem::path webDataDir() const { return dataDir / "Library" / "WebKit"; }
+  // The web engine's own website data, beside the five folders and so out of
+  // the services' reach.
+  std::filesystem::path websiteDataDir() const { return dataDir / "WebKit"; }
+  std::filesystem::path webDataDir() const { return websiteDataDir() / "Data"; }
+  std::filesystem::path webCacheDir() const { return websiteDataDir() / "Cache"; }
 };
 
 // What a service may reach of the bridge it is attached to.

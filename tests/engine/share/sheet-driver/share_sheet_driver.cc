@@ -1,4 +1,4 @@
-#include "share_sheet_test_hook.h"
+#include "share_sheet_driver.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@ namespace {
 
 using bridge::Json;
 
-struct HookState {
+struct DriverState {
   bool enabled = false;
   Json scripts = Json::array();
   size_t nextScript = 0;
@@ -28,9 +28,9 @@ void note(const std::string& line) {
   std::fprintf(stderr, "[share-test] %s\n", line.c_str());
 }
 
-HookState& state() {
-  static HookState* hook = [] {
-    auto* s = new HookState;
+DriverState& state() {
+  static DriverState* hook = [] {
+    auto* s = new DriverState;
     const char* file = std::getenv("CABINET_SHARE_TEST_ACTIONS");
     if (!file || !*file) return s;
     std::ifstream in(file);
@@ -198,8 +198,8 @@ void finishCheck(std::unique_ptr<ClipboardCheck> check, const std::vector<std::s
 
 }  // namespace
 
-void ShareSheetTestHook::sheetPresented(const std::shared_ptr<ShareSheet>& sheet) {
-  HookState& hook = state();
+void ShareSheetDriver::sheetPresented(const std::shared_ptr<ShareSheet>& sheet) {
+  DriverState& hook = state();
   if (!hook.enabled) return;
   if (hook.nextScript >= hook.scripts.size()) {
     note("no script left for this sheet");
@@ -216,12 +216,12 @@ void ShareSheetTestHook::sheetPresented(const std::shared_ptr<ShareSheet>& sheet
       run, [](gpointer data) { delete static_cast<Run*>(data); });
 }
 
-void ShareSheetTestHook::refusalSeen() {
+void ShareSheetDriver::shareRefused() {
   if (state().enabled) ++state().refusals;
 }
 
-void ShareSheetTestHook::fileChooserShown(GtkFileChooser* chooser) {
-  HookState& hook = state();
+void ShareSheetDriver::fileChooserShown(GtkFileChooser* chooser) {
+  DriverState& hook = state();
   if (!hook.enabled || hook.pendingSaveTo.empty()) return;
   struct Answer {
     glib::ObjectPtr<GtkFileChooser> chooser;
@@ -268,15 +268,14 @@ void ShareSheetTestHook::fileChooserShown(GtkFileChooser* chooser) {
       answer, [](gpointer data) { delete static_cast<Answer*>(data); });
 }
 
-void ShareSheetTestHook::beforeReport(ShareSheet& sheet, const ShareOutcome& outcome,
-                                      ShareSheet::OutcomeHandler report) {
-  HookState& hook = state();
+void ShareSheetDriver::sheetFinished(ShareSheet& sheet, const ShareOutcome& outcome,
+                                     ShareSheet::OutcomeHandler report) {
+  DriverState& hook = state();
   Json script;
   if (auto it = hook.scriptOf.find(&sheet); it != hook.scriptOf.end()) {
     script = std::move(it->second);
     hook.scriptOf.erase(it);
   }
-  if (!report) return;
   if (!hook.enabled || !script.contains("expectClipboard") || !outcome.completed) {
     report(outcome);
     return;
