@@ -1,5 +1,13 @@
 // Cabinet's JavaScript API, for games written in TypeScript.
 // The shell injects `window.Cabinet` before any page script runs.
+//
+// The game is served from its own loopback origin, `http://127.0.0.1:PORT`,
+// where PORT is fixed by the app id (the same on every launch, so
+// localStorage, IndexedDB, cookies and service workers persist) unless the
+// shell is started with `--port`. The page is cross-origin isolated
+// (`crossOriginIsolated === true`, `SharedArrayBuffer` defined) unless the
+// manifest turns that off. Only pages and same-origin frames of that origin
+// get `window.Cabinet`; frames of any other origin, and sandboxed frames, do not.
 
 // ---- runtime (bridge) ----
 declare namespace Cabinet {
