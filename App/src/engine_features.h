@@ -24,8 +24,7 @@ inline constexpr std::array kEnabledEngineFeatures = {
     EngineFeature{"FileSystem",
                   "the origin's private file system, where WebAssembly ports keep saves"},
     EngineFeature{"FileSystemWritableStream", "writing files of the origin's private file system"},
-    EngineFeature{"AccessHandle",
-                  "synchronous file access from workers (SQLite and WebAssembly file systems)"},
+    EngineFeature{"AccessHandle", "needed here for createWritable() of that file system"},
     EngineFeature{"GamepadVibrationActuator", "gamepad rumble"},
     EngineFeature{"ScreenOrientationAPI", "screen.orientation, read by engines' scale managers"},
 };
