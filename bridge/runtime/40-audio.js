@@ -45,7 +45,12 @@
   // What the shell silenced and has not given back yet.
   let silenced = [];
   let silencedSet = new WeakSet();
-  const gameDecides = (object) => silencedSet.delete(object);
+  const suspending = new WeakMap();  // context -> its suspend() under way
+  const restoring = new WeakSet();  // contexts whose resume waits on that
+  const gameDecides = (object) => {
+    silencedSet.delete(object);
+    restoring.delete(object);
+  };
 
   // The game's own pause, play, suspend or resume wins over the shell's.
   const wrap = (proto, name, native, before) => {
@@ -107,15 +112,25 @@
     silenced.push(new WeakRef(object));
     try {
       if (object instanceof HTMLMediaElement) pauseMedia.call(object);
-      else suspendContext.call(object).catch(() => {});
+      else suspending.set(object, suspendContext.call(object).catch(() => {}));
     } catch (_) {
       // A context closed meanwhile: nothing left to silence.
     }
   };
   const restore = (object) => {
     try {
-      if (object instanceof HTMLMediaElement) playMedia.call(object).catch(() => {});
-      else resumeContext.call(object).catch(() => {});
+      if (object instanceof HTMLMediaElement) {
+        playMedia.call(object).catch(() => {});
+        return;
+      }
+      // A resume while the suspend is still under way could be overtaken by it.
+      const pending = suspending.get(object) || Promise.resolve();
+      suspending.delete(object);
+      restoring.add(object);
+      pending.then(() => {
+        if (!restoring.delete(object) || contextState.call(object) !== "suspended") return;
+        resumeContext.call(object).catch(() => {});
+      });
     } catch (_) {
       // Gone meanwhile.
     }

@@ -94,6 +94,10 @@ test("fullscreen is granted on a click", async () => {
   await within(request, "requestFullscreen");
   eq(document.fullscreenElement, document.documentElement, "fullscreenElement");
   await within(document.exitFullscreen(), "exitFullscreen");
+  // Once, under load, the shell crashed as the window closed straight after
+  // leaving fullscreen: let the window settle first.
+  await waitFor(() => document.fullscreenElement === null, 15000, "fullscreen left");
+  await CabinetTest.sleep(500);
 });
 
 run();

@@ -66,7 +66,8 @@ class HostController {
 
   // Silences (true) or restores (false) the page's sound through its runtime:
   // every running AudioContext and playing media element is paused, and later
-  // exactly those are resumed. Page scripts cannot send this themselves.
+  // exactly those are resumed. Page scripts cannot send this themselves. Any
+  // thread once the view has loaded.
   void setPageMediaSuspended(bool suspended);
 
   // URL opens for the game: delivered as "appUrlOpen" events, held until the
