@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "webkit_engine_features.h"
 #include "webkit_refresh_rate.h"
 
 namespace cabinet::app {
@@ -24,7 +25,9 @@ const MainViewController::Defaults& MainViewController::defaults() {
 
 MainViewController::MainViewController(bridge::InstanceConfiguration configuration,
                                        std::vector<bridge::ServiceFactory> services)
-    : HostController(std::move(configuration), std::move(services)) {}
+    : HostController(std::move(configuration), std::move(services)) {
+  setPausesPageMedia(defaults().pauseAudioInBackground);
+}
 
 MainViewController::~MainViewController() {
   if (WebKitWebView* view = webView()) g_signal_handlers_disconnect_by_data(view, this);
@@ -58,6 +61,7 @@ bridge::WebViewConfiguration MainViewController::webViewConfiguration(
   bridge::WebViewConfiguration webConfiguration =
       HostController::webViewConfiguration(configuration);
   unlockHighRefreshRate(webConfiguration.settings.get());
+  enableEngineFeatures(webConfiguration.settings.get());
   return webConfiguration;
 }
 
@@ -65,6 +69,10 @@ void MainViewController::evaluateInWebView(std::string_view statement) {
   const std::string script(statement);
   webkit_web_view_evaluate_javascript(webView(), script.c_str(), -1, nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
+}
+
+void MainViewController::setPageMediaSuspended(bool suspended) {
+  HostController::setPageMediaSuspended(suspended);
 }
 
 void MainViewController::onWebViewClose(WebKitWebView*, gpointer self) {

@@ -18,6 +18,7 @@ class MainViewController : public bridge::HostController, public WebContentContr
   struct Defaults {
     bridge::InstanceConfiguration configuration;
     std::vector<bridge::ServiceFactory> services;
+    bool pauseAudioInBackground = true;
   };
   static void setDefaults(Defaults defaults);
   static const Defaults& defaults();
@@ -37,6 +38,7 @@ class MainViewController : public bridge::HostController, public WebContentContr
   bridge::WebViewConfiguration webViewConfiguration(
       const bridge::InstanceConfiguration& configuration) override;
   void evaluateInWebView(std::string_view statement) override;
+  void setPageMediaSuspended(bool suspended) override;
 
  private:
   static void onWebViewClose(WebKitWebView* webView, gpointer self);

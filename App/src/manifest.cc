@@ -25,6 +25,11 @@ ManifestResult parseManifest(const std::string& text) {
     if (!it->is_string()) return failure(std::string("cabinet.json: \"") + key + "\" must be text");
     *field = it->get<std::string>();
   }
+  if (const auto it = json.find("pauseAudioInBackground"); it != json.end()) {
+    if (!it->is_boolean())
+      return failure("cabinet.json: \"pauseAudioInBackground\" must be true or false");
+    manifest.pauseAudioInBackground = it->get<bool>();
+  }
   return {manifest, {}};
 }
 

@@ -10,6 +10,8 @@ namespace cabinet::app {
 struct Manifest {
   std::optional<std::string> appId;
   std::optional<std::string> title;
+  // false: the game's sound goes on while the window is in the background.
+  std::optional<bool> pauseAudioInBackground;
 };
 
 struct ManifestResult {

@@ -40,6 +40,7 @@ ShellConfigurationResult resolveShellConfiguration(const CommandLine& line,
     return failure("\"" + configuration.appId +
                    "\" is not a valid application id (e.g. org.example.Game)");
   configuration.title = manifest.manifest->title.value_or(kDefaultTitle);
+  configuration.pauseAudioInBackground = manifest.manifest->pauseAudioInBackground.value_or(true);
 
   const fs::path dataDir = line.dataDir.value_or(environment.userDataDir / configuration.appId);
   configuration.dataDir = fs::absolute(dataDir, error);

@@ -25,6 +25,7 @@ struct ShellConfiguration {
   bool inspect = false;
   std::optional<std::filesystem::path> screenshot;
   std::vector<std::string> urls;
+  bool pauseAudioInBackground = true;
 };
 
 struct ShellEnvironment {

@@ -28,11 +28,15 @@ void WebContentController::appWillEnterForeground() {
 }
 
 void WebContentController::pauseAudio() {
-  if (hasWebView()) evaluateInWebView(kPauseStatement);
+  if (!hasWebView()) return;
+  evaluateInWebView(kPauseStatement);
+  if (pausesPageMedia_) setPageMediaSuspended(true);
 }
 
 void WebContentController::resumeAudio() {
-  if (hasWebView()) evaluateInWebView(kResumeStatement);
+  if (!hasWebView()) return;
+  evaluateInWebView(kResumeStatement);
+  if (pausesPageMedia_) setPageMediaSuspended(false);
 }
 
 }  // namespace cabinet::app

@@ -27,12 +27,19 @@ class WebContentController : public ViewController {
 
   virtual bool hasWebView() const = 0;
 
+  // Whether a pause also silences the page's own sound, whatever its engine
+  // (cabinet.json "pauseAudioInBackground"); on by default.
+  void setPausesPageMedia(bool pauses) { pausesPageMedia_ = pauses; }
+
  protected:
   // Evaluates a statement in the web view without waiting for it.
   virtual void evaluateInWebView(std::string_view statement) = 0;
+  // Pauses or resumes every sound of the page that the shell silenced.
+  virtual void setPageMediaSuspended(bool) {}
 
  private:
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  bool pausesPageMedia_ = true;
 };
 
 }  // namespace cabinet::app

@@ -27,6 +27,23 @@ TEST(Manifest, Errors) {
   }
 }
 
+TEST(Manifest, PauseAudioInBackgroundIsABoolean) {
+  for (bool value : {true, false}) {
+    auto result = parseManifest(std::string(R"({"pauseAudioInBackground": )") +
+                                (value ? "true" : "false") + "}");
+    ASSERT_TRUE(result.manifest) << result.error;
+    EXPECT_EQ(result.manifest->pauseAudioInBackground, value);
+  }
+  EXPECT_FALSE(parseManifest("{}").manifest->pauseAudioInBackground);
+  for (const char* text :
+       {R"({"pauseAudioInBackground": "false"})", R"({"pauseAudioInBackground": 0})",
+        R"({"pauseAudioInBackground": null})"}) {
+    auto result = parseManifest(text);
+    EXPECT_FALSE(result.manifest) << text;
+    EXPECT_NE(result.error.find("pauseAudioInBackground"), std::string::npos) << text;
+  }
+}
+
 TEST(Manifest, MissingFileIsAnEmptyManifest) {
   auto result = readManifest(std::filesystem::temp_directory_path() / "no-such-cabinet-game");
   ASSERT_TRUE(result.manifest);

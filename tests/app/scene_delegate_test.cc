@@ -31,6 +31,9 @@ class FakeController final : public WebContentController {
 
  protected:
   void evaluateInWebView(std::string_view statement) override { evaluated.emplace_back(statement); }
+  void setPageMediaSuspended(bool suspended) override {
+    evaluated.emplace_back(suspended ? "media suspended" : "media resumed");
+  }
 
  private:
   Journal& journal_;
@@ -201,10 +204,26 @@ TEST_F(SceneDelegateTest, EveryTransitionEvaluatesItsStatementEveryTime) {
   delegate.sceneDidEnterBackground(scene);
   delegate.sceneWillEnterForeground(scene);
   delegate.sceneDidBecomeActive(scene);
+  const std::string pause(kPauseStatement), resume(kResumeStatement);
   EXPECT_EQ(controllers.at(0)->evaluated,
-            (std::vector<std::string>{std::string(kPauseStatement), std::string(kPauseStatement),
-                                      std::string(kPauseStatement), std::string(kResumeStatement),
-                                      std::string(kResumeStatement)}));
+            (std::vector<std::string>{pause, "media suspended", pause, "media suspended", pause,
+                                      "media suspended", resume, "media resumed", resume,
+                                      "media resumed"}));
+}
+
+// "pauseAudioInBackground": false leaves the page's sound alone; the
+// statements still reach a game's own audio engine.
+TEST_F(SceneDelegateTest, PageMediaLeftPlayingWhenTheGameAsks) {
+  FakeScene scene(journal, true);
+  SceneDelegate delegate = makeDelegate();
+  delegate.sceneWillConnect(scene, session, {});
+  controllers.at(0)->webView = true;
+  controllers.at(0)->setPausesPageMedia(false);
+  delegate.sceneDidEnterBackground(scene);
+  delegate.sceneWillEnterForeground(scene);
+  EXPECT_EQ(
+      controllers.at(0)->evaluated,
+      (std::vector<std::string>{std::string(kPauseStatement), std::string(kResumeStatement)}));
 }
 
 TEST_F(SceneDelegateTest, NotificationsBeforeAWebViewEvaluateNothing) {

@@ -57,6 +57,14 @@ TEST_F(ShellConfigurationTest, ManifestGivesAppIdTitleAndDataDir) {
   EXPECT_EQ(result.configuration->dataDir, dir_ / "data-home" / "org.example.Game");
 }
 
+TEST_F(ShellConfigurationTest, AudioPausesInTheBackgroundUnlessTheManifestSaysNot) {
+  EXPECT_TRUE(resolve({}).configuration->pauseAudioInBackground);
+  writeManifest(R"({"pauseAudioInBackground": false})");
+  auto result = resolve({(dir_ / "game").string()});
+  ASSERT_TRUE(result.configuration) << result.error;
+  EXPECT_FALSE(result.configuration->pauseAudioInBackground);
+}
+
 TEST_F(ShellConfigurationTest, CommandLineWinsOverManifest) {
   writeManifest(R"({"appId": "org.example.Game"})");
   auto result = resolve({"--app-id", "org.other.App", "--data-dir", (dir_ / "d").string(),

@@ -16,6 +16,7 @@
 #include "cabinet/bridge/service_registry.h"
 #include "page_channel.h"
 #include "web_context.h"
+#include "webkit_permissions.h"
 #if CABINET_HAVE_NAVIGATION_POLICY
 #include "navigation_policy.h"
 #endif
@@ -157,10 +158,15 @@ void HostController::viewDidLoad() {
   WebViewConfiguration configuration = webViewConfiguration(impl_->configuration);
 #endif
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", configuration.webContext.get(), "network-session",
-      configuration.networkSession.get(), "user-content-manager",
-      configuration.userContentManager.get(), "settings", configuration.settings.get(), nullptr));
+  // Games start their music without a click: the settings' switch alone
+  // still leaves an AudioContext suspended and play() refused.
+  auto policies = glib::ObjectPtr<WebKitWebsitePolicies>::adopt(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", configuration.webContext.get(),
+                   "network-session", configuration.networkSession.get(), "user-content-manager",
+                   configuration.userContentManager.get(), "settings", configuration.settings.get(),
+                   "website-policies", policies.get(), nullptr));
   impl_->webView = glib::ObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   g_object_unref(view);  // the sink's reference; ours is the one above
   impl_->channel = std::make_shared<PageChannel>(view);
@@ -204,6 +210,7 @@ void HostController::viewDidLoad() {
 #if CABINET_HAVE_NAVIGATION_POLICY
   installNavigationPolicy(view);
 #endif
+  installPermissionPolicy(view);
   webkit_web_view_load_uri(view, appIndexUrl().c_str());
 }
 
@@ -312,6 +319,12 @@ void HostController::evaluateScript(std::string_view script) {
   webkit_web_view_evaluate_javascript(impl_->webView.get(), script.data(),
                                       static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
+}
+
+void HostController::setPageMediaSuspended(bool suspended) {
+  if (impl_->channel)
+    impl_->channel->sendEvent(kPageMediaEventService, suspended ? "suspend" : "resume",
+                              Json::object());
 }
 
 void HostController::openUrls(const std::vector<std::string>& urls) {

@@ -17,6 +17,10 @@ namespace cabinet::bridge {
 
 class HostController;
 
+// The runtime's internal listener of the shell's media events: no service
+// has this name, so page scripts can neither listen to nor fake it.
+inline constexpr std::string_view kPageMediaEventService = "#media";
+
 // Everything a web view is constructed with.
 struct WebViewConfiguration {
   glib::ObjectPtr<WebKitWebContext> webContext;
@@ -59,6 +63,12 @@ class HostController {
 
   // Evaluates a statement in the page's main frame; result and errors ignored.
   void evaluateScript(std::string_view script);
+
+  // Silences (true) or restores (false) the page's sound through its runtime:
+  // every running AudioContext and playing media element is paused, and later
+  // exactly those are resumed. Page scripts cannot send this themselves. Any
+  // thread once the view has loaded.
+  void setPageMediaSuspended(bool suspended);
 
   // URL opens for the game: delivered as "appUrlOpen" events, held until the
   // page's runtime is ready.

@@ -1,0 +1,108 @@
+// The runtime's side of background audio, driven by the test shell's
+// "PageMedia" service, which sends the shell's own suspend and resume events
+// in whatever order a case needs.
+const { test, eq, ok, run, waitFor } = CabinetTest;
+const media = Cabinet.services.PageMedia;
+
+let context, inDocument, detached, gamePaused, autoplayed;
+
+const playing = (audio) => !audio.paused;
+const running = (c) => c.state === "running";
+async function waitRunning(what, ...items) {
+  for (const item of items) {
+    await waitFor(() => (item instanceof HTMLMediaElement ? playing(item) : running(item)), 5000, what);
+    await Sound.waitMoving(() => item.currentTime, what);
+  }
+}
+async function waitStopped(what, ...items) {
+  for (const item of items) {
+    await waitFor(() => (item instanceof HTMLMediaElement ? item.paused : item.state === "suspended"),
+                  5000, what);
+    ok(!(await Sound.moves(() => item.currentTime)), `${what}: its clock stopped`);
+  }
+}
+
+test("sounds of every kind play", async () => {
+  context = Sound.context();
+  inDocument = Sound.audio();
+  detached = Sound.audio(true);
+  gamePaused = Sound.audio();
+  autoplayed = document.getElementById("autoplayed");
+  autoplayed.src = Sound.toneUrl();
+  await Promise.all([inDocument.play(), detached.play(), gamePaused.play()]);
+  gamePaused.pause();
+  await waitRunning("playing", context, inDocument, detached, autoplayed);
+});
+
+test("a suspend silences every running context and playing element", async () => {
+  await media.suspend();
+  await waitStopped("silenced", context, inDocument, detached, autoplayed);
+  ok(gamePaused.paused, "the game's paused element");
+});
+
+test("a second suspend and one resume bring back what was playing, only that", async () => {
+  await media.suspend();
+  await media.resume();
+  await waitRunning("resumed", context, inDocument, detached, autoplayed);
+  await CabinetTest.sleep(300);
+  ok(gamePaused.paused, "the game's paused element stays paused");
+});
+
+test("a resume without a suspend changes nothing", async () => {
+  const suspendedByGame = Sound.context();
+  await waitFor(() => running(suspendedByGame), 5000, "a second context");
+  await suspendedByGame.suspend();
+  await media.resume();
+  await media.resume();
+  await CabinetTest.sleep(500);
+  eq(suspendedByGame.state, "suspended", "the game's suspended context");
+  ok(gamePaused.paused, "the game's paused element");
+  await suspendedByGame.close();
+});
+
+test("what the game pauses while silenced stays paused", async () => {
+  await media.suspend();
+  await waitStopped("silenced", context, inDocument);
+  inDocument.pause();
+  await context.suspend();
+  await media.resume();
+  await waitRunning("the rest resumed", detached, autoplayed);
+  ok(inDocument.paused, "the element the game paused");
+  eq(context.state, "suspended", "the context the game suspended");
+  await context.resume();
+  await inDocument.play();
+});
+
+test("a sound started while silenced is caught by the next suspend", async () => {
+  await media.suspend();
+  const late = Sound.audio(true);
+  await late.play();
+  await media.suspend();
+  await waitStopped("the late sound", late);
+  await media.resume();
+  await waitRunning("all back", late, context, inDocument, detached);
+  late.pause();
+});
+
+test("closed and collected sounds do not break a suspend", async () => {
+  const closed = Sound.context();
+  await closed.close();
+  for (let i = 0; i < 200; i++) new Audio();
+  await media.suspend();
+  await waitStopped("silenced", context);
+  await media.resume();
+  await waitRunning("resumed", context);
+});
+
+test("the page cannot hear or send the shell's events", async () => {
+  let heard = 0;
+  Cabinet.addListener("suspend", () => heard++);
+  Cabinet.addListener("#media", () => heard++);
+  eq(Object.keys(Cabinet.services).includes("#media"), false, "a service of that name");
+  await media.suspend();
+  await media.resume();
+  eq(heard, 0, "events heard by the page");
+  await waitRunning("still playing", context, inDocument);
+});
+
+run();
