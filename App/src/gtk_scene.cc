@@ -6,7 +6,27 @@ GtkSceneWindow::GtkSceneWindow(GtkApplication* application, const WindowOptions&
     : window_(glib::ObjectPtr<GtkWindow>::ref(GTK_WINDOW(gtk_application_window_new(application)))),
       fullscreen_(options.fullscreen) {
   gtk_window_set_title(window_.get(), options.title.c_str());
-  gtk_window_set_default_size(window_.get(), 1024, 720);
+  gtk_window_set_default_size(window_.get(), options.width, options.height);
+  gtk_window_set_resizable(window_.get(), options.resizable);
+  // Caught before the web view sees the key, so a page cannot keep the player
+  // out of (or in) full screen.
+  GtkEventController* shortcuts = gtk_shortcut_controller_new();
+  gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_CAPTURE);
+  gtk_shortcut_controller_add_shortcut(
+      GTK_SHORTCUT_CONTROLLER(shortcuts),
+      gtk_shortcut_new(
+          gtk_keyval_trigger_new(GDK_KEY_F11, GdkModifierType(0)),
+          gtk_callback_action_new(&GtkSceneWindow::toggleFullscreen, nullptr, nullptr)));
+  gtk_widget_add_controller(GTK_WIDGET(window_.get()), shortcuts);
+}
+
+gboolean GtkSceneWindow::toggleFullscreen(GtkWidget* widget, GVariant*, gpointer) {
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (gtk_window_is_fullscreen(window))
+    gtk_window_unfullscreen(window);
+  else
+    gtk_window_fullscreen(window);
+  return TRUE;
 }
 
 GtkSceneWindow::~GtkSceneWindow() {

@@ -13,9 +13,13 @@ namespace cabinet::app {
 struct WindowOptions {
   std::string title;
   bool fullscreen = true;
+  int width = 1024;  // when not full screen
+  int height = 720;
+  bool resizable = true;
 };
 
-// A GtkApplicationWindow holding its root view controller's view.
+// A GtkApplicationWindow holding its root view controller's view; F11 toggles
+// full screen.
 class GtkSceneWindow final : public Window {
  public:
   GtkSceneWindow(GtkApplication* application, const WindowOptions& options);
@@ -28,6 +32,8 @@ class GtkSceneWindow final : public Window {
   GtkWindow* gtkWindow() const noexcept { return window_.get(); }
 
  private:
+  static gboolean toggleFullscreen(GtkWidget* window, GVariant*, gpointer);
+
   glib::ObjectPtr<GtkWindow> window_;
   std::shared_ptr<ViewController> root_;
   bool fullscreen_;
