@@ -279,6 +279,14 @@
   });
   window.addEventListener("blur", pause);
 
+  // ---- deep links (starcatcher://...), from the desktop or a second launch ----
+  if (window.Cabinet) {
+    window.Cabinet.addListener("appUrlOpen", ({ url }) => {
+      console.log(`Star Catcher: opened ${url}`);
+      if (state.mode !== "playing") $("overlay-text").textContent = `Opened from ${url}`;
+    });
+  }
+
   // ---- main loop ----
   let last = performance.now();
   function frame(now) {

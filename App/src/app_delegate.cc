@@ -147,7 +147,9 @@ AppDelegate::SceneRecord& AppDelegate::connectScene(const SceneConnectionOptions
   record->session = {"scene-" + std::to_string(++sceneCount_), "application"};
   record->configuration = configurationForConnecting(record->session);
   record->scene = std::make_unique<GtkScene>(
-      application_.get(), WindowOptions{configuration_.title, !configuration_.windowed});
+      application_.get(),
+      WindowOptions{configuration_.title, !configuration_.windowed, configuration_.windowWidth,
+                    configuration_.windowHeight, configuration_.resizable});
   record->delegate = std::make_unique<SceneDelegate>(
       events_, [] { return std::make_shared<MainViewController>(); });
   SceneRecord& scene = *record;

@@ -15,6 +15,7 @@
 #include "service_list.h"
 #include "shell_configuration.h"
 #include "storage_container.h"
+#include "window_icon.h"
 
 namespace cabinet::app {
 namespace {
@@ -65,13 +66,18 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
     std::cerr << "cabinet: " << resolved.error << "\n";
     return kUsageError;
   }
+  for (const std::string& warning : resolved.warnings) std::cerr << "cabinet: " << warning << "\n";
   ShellConfiguration& configuration = *resolved.configuration;
 
+  // On X11 the window's class is the program name: the app id lets the desktop
+  // match the window to the game's desktop entry.
+  g_set_prgname(configuration.appId.c_str());
   if (!hasDisplay() || !gtk_init_check()) return noDisplay();
   // The engine defines SharedArrayBuffer only with this option, which must be
   // in the environment before its first web process starts. Threads need it;
   // it is safe only in a cross-origin isolated page.
   if (configuration.crossOriginIsolated) g_setenv("JSC_useSharedArrayBuffer", "1", TRUE);
+  useWindowIcon(configuration.appId, configuration.icon);
 
   if (std::error_code error = createStorageContainer(configuration.dataDir)) {
     std::cerr << "cabinet: cannot create the storage folders in " << configuration.dataDir.string()

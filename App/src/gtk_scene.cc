@@ -4,12 +4,56 @@ namespace cabinet::app {
 
 GtkSceneWindow::GtkSceneWindow(GtkApplication* application, const WindowOptions& options)
     : window_(glib::ObjectPtr<GtkWindow>::ref(GTK_WINDOW(gtk_application_window_new(application)))),
-      fullscreen_(options.fullscreen) {
+      fullscreen_(options.fullscreen),
+      resizable_(options.resizable) {
   gtk_window_set_title(window_.get(), options.title.c_str());
-  gtk_window_set_default_size(window_.get(), 1024, 720);
+  gtk_window_set_default_size(window_.get(), options.width, options.height);
+  gtk_window_set_resizable(window_.get(), options.resizable);
+  // Caught before the web view sees the key, so a page cannot keep the player
+  // out of (or in) full screen.
+  shortcuts_ = gtk_shortcut_controller_new();
+  gtk_event_controller_set_propagation_phase(shortcuts_, GTK_PHASE_CAPTURE);
+  gtk_shortcut_controller_add_shortcut(
+      GTK_SHORTCUT_CONTROLLER(shortcuts_),
+      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_F11, GdkModifierType(0)),
+                       gtk_callback_action_new(&GtkSceneWindow::toggleFullscreen, this, nullptr)));
+  gtk_widget_add_controller(GTK_WIDGET(window_.get()), shortcuts_);
+  g_signal_connect(window_.get(), "notify::fullscreened",
+                   G_CALLBACK(&GtkSceneWindow::fullscreenChanged), this);
+}
+
+void GtkSceneWindow::enterFullscreen() {
+  gtk_window_set_resizable(window_.get(), TRUE);
+  gtk_window_fullscreen(window_.get());
+}
+
+void GtkSceneWindow::fullscreenChanged(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkSceneWindow*>(data);
+  if (!gtk_window_is_fullscreen(self->window_.get()))
+    gtk_window_set_resizable(self->window_.get(), self->resizable_);
+}
+
+gboolean GtkSceneWindow::pageEntersFullscreen(WebKitWebView*, gpointer data) {
+  // The web view's own handler fullscreens the window next.
+  gtk_window_set_resizable(static_cast<GtkSceneWindow*>(data)->window_.get(), TRUE);
+  return FALSE;
+}
+
+gboolean GtkSceneWindow::toggleFullscreen(GtkWidget*, GVariant*, gpointer data) {
+  auto* self = static_cast<GtkSceneWindow*>(data);
+  if (gtk_window_is_fullscreen(self->window_.get()))
+    gtk_window_unfullscreen(self->window_.get());
+  else
+    self->enterFullscreen();
+  return TRUE;
 }
 
 GtkSceneWindow::~GtkSceneWindow() {
+  // The window may outlive this object: nothing of it may call back here.
+  gtk_widget_remove_controller(GTK_WIDGET(window_.get()), shortcuts_);
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
+  if (GtkWidget* view = gtk_window_get_child(window_.get()))
+    g_signal_handlers_disconnect_by_data(view, this);
   // The controller goes first: it may still reach its window while it ends.
   root_.reset();
 }
@@ -21,7 +65,11 @@ void GtkSceneWindow::setRootViewController(std::shared_ptr<ViewController> contr
     return;
   }
   root_->didMoveToWindow(window_.get());
-  gtk_window_set_child(window_.get(), root_->loadViewIfNeeded());
+  GtkWidget* view = root_->loadViewIfNeeded();
+  if (view && WEBKIT_IS_WEB_VIEW(view))
+    g_signal_connect(view, "enter-fullscreen", G_CALLBACK(&GtkSceneWindow::pageEntersFullscreen),
+                     this);
+  gtk_window_set_child(window_.get(), view);
 }
 
 void GtkSceneWindow::makeKeyAndVisible() {
@@ -36,7 +84,7 @@ void GtkSceneWindow::makeKeyAndVisible() {
       gdk_monitor_get_geometry(monitor.get(), &area);
       gtk_window_set_default_size(window_.get(), area.width, area.height);
     }
-    gtk_window_fullscreen(window_.get());
+    enterFullscreen();
   }
   gtk_window_present(window_.get());
 }

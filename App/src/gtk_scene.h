@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <memory>
 #include <string>
@@ -13,9 +14,13 @@ namespace cabinet::app {
 struct WindowOptions {
   std::string title;
   bool fullscreen = true;
+  int width = 1024;  // when not full screen
+  int height = 720;
+  bool resizable = true;
 };
 
-// A GtkApplicationWindow holding its root view controller's view.
+// A GtkApplicationWindow holding its root view controller's view; F11 toggles
+// full screen.
 class GtkSceneWindow final : public Window {
  public:
   GtkSceneWindow(GtkApplication* application, const WindowOptions& options);
@@ -28,9 +33,18 @@ class GtkSceneWindow final : public Window {
   GtkWindow* gtkWindow() const noexcept { return window_.get(); }
 
  private:
+  static gboolean toggleFullscreen(GtkWidget* window, GVariant*, gpointer self);
+  static gboolean pageEntersFullscreen(WebKitWebView*, gpointer self);
+  static void fullscreenChanged(GObject*, GParamSpec*, gpointer self);
+  // Window managers keep a window of one fixed size out of full screen: it
+  // becomes resizable while it fills the screen.
+  void enterFullscreen();
+
   glib::ObjectPtr<GtkWindow> window_;
   std::shared_ptr<ViewController> root_;
+  GtkEventController* shortcuts_ = nullptr;  // owned by the window
   bool fullscreen_;
+  bool resizable_;
 };
 
 // A request to show the game: always a window scene here.

@@ -2,13 +2,15 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
+
 #include "manifest.h"
 
 namespace cabinet::app {
 namespace {
 
 ShellConfigurationResult failure(std::string error) {
-  return {std::nullopt, std::move(error)};
+  return {std::nullopt, std::move(error), {}};
 }
 
 }  // namespace
@@ -41,17 +43,35 @@ ShellConfigurationResult resolveShellConfiguration(const CommandLine& line,
                    "\" is not a valid application id (e.g. org.example.Game)");
   configuration.title = manifest.manifest->title.value_or(kDefaultTitle);
   configuration.pauseAudioInBackground = manifest.manifest->pauseAudioInBackground.value_or(true);
+  configuration.crossOriginIsolated = manifest.manifest->crossOriginIsolated.value_or(true);
+  std::vector<std::string> warnings = std::move(manifest.warnings);
+
+  const WindowManifest& window = manifest.manifest->window;
+  configuration.windowed = line.windowed || window.fullscreen == false;
+  configuration.windowWidth = window.width.value_or(kDefaultWindowWidth);
+  configuration.windowHeight = window.height.value_or(kDefaultWindowHeight);
+  configuration.resizable = window.resizable.value_or(true);
+  if (const auto& icon = manifest.manifest->icon) {
+    const fs::path path = fs::weakly_canonical(configuration.webRoot / *icon, error);
+    const auto [rootEnd, pathAt] = std::mismatch(
+        configuration.webRoot.begin(), configuration.webRoot.end(), path.begin(), path.end());
+    if (!error && rootEnd == configuration.webRoot.end() && pathAt != path.end() &&
+        fs::is_regular_file(path, error))
+      configuration.icon = path;
+    else
+      warnings.push_back("cabinet.json: the icon \"" + *icon +
+                         "\" is no file inside the game folder (ignored)");
+  }
 
   const fs::path dataDir = line.dataDir.value_or(environment.userDataDir / configuration.appId);
   configuration.dataDir = fs::absolute(dataDir, error);
   if (error) return failure("cannot use the data dir " + dataDir.string());
 
   configuration.port = line.port.value_or(defaultPortForAppId(configuration.appId));
-  configuration.windowed = line.windowed;
   configuration.inspect = line.inspect;
   if (line.screenshot) configuration.screenshot = fs::absolute(*line.screenshot, error);
   configuration.urls = line.urls;
-  return {std::move(configuration), {}};
+  return {std::move(configuration), {}, std::move(warnings)};
 }
 
 }  // namespace cabinet::app

@@ -86,6 +86,60 @@ TEST_F(ShellConfigurationTest, RelativePathsBecomeAbsolute) {
   EXPECT_EQ(result.configuration->screenshot, dir_ / "s.png");
 }
 
+TEST_F(ShellConfigurationTest, WindowOptionsComeFromTheManifest) {
+  struct Case {
+    const char* manifest;
+    std::vector<std::string> flags;
+    bool windowed;
+    int width, height;
+    bool resizable;
+  };
+  const Case cases[] = {
+      {"{}", {}, false, 1024, 720, true},
+      {"{}", {"--windowed"}, true, 1024, 720, true},
+      {R"({"window": {"fullscreen": false, "width": 800, "height": 600, "resizable": false}})",
+       {},
+       true,
+       800,
+       600,
+       false},
+      {R"({"window": {"fullscreen": true, "width": 640}})", {}, false, 640, 720, true},
+      {R"({"window": {"fullscreen": true}})", {"--windowed"}, true, 1024, 720, true},
+  };
+  for (const Case& c : cases) {
+    writeManifest(c.manifest);
+    std::vector<std::string> args = c.flags;
+    args.push_back((dir_ / "game").string());
+    auto result = resolve(args);
+    ASSERT_TRUE(result.configuration) << result.error;
+    EXPECT_EQ(result.configuration->windowed, c.windowed) << c.manifest;
+    EXPECT_EQ(result.configuration->windowWidth, c.width) << c.manifest;
+    EXPECT_EQ(result.configuration->windowHeight, c.height) << c.manifest;
+    EXPECT_EQ(result.configuration->resizable, c.resizable) << c.manifest;
+  }
+}
+
+TEST_F(ShellConfigurationTest, IconMustBeAFileInsideTheGame) {
+  fs::create_directories(dir_ / "game" / "art");
+  std::ofstream(dir_ / "game" / "art" / "icon.png") << "png";
+  std::ofstream(dir_ / "outside.png") << "png";
+  writeManifest(R"({"icon": "art/icon.png", "unknown": 1})");
+  auto result = resolve({(dir_ / "game").string()});
+  ASSERT_TRUE(result.configuration) << result.error;
+  EXPECT_EQ(result.configuration->icon, dir_ / "game" / "art" / "icon.png");
+  EXPECT_EQ(result.warnings,
+            std::vector<std::string>{"cabinet.json: unknown key \"unknown\" (ignored)"});
+
+  for (const char* icon : {"../outside.png", "missing.png", "art", "."}) {
+    writeManifest(std::string(R"({"icon": ")") + icon + "\"}");
+    result = resolve({(dir_ / "game").string()});
+    ASSERT_TRUE(result.configuration) << result.error;
+    EXPECT_FALSE(result.configuration->icon) << icon;
+    ASSERT_EQ(result.warnings.size(), 1u) << icon;
+    EXPECT_NE(result.warnings[0].find("no file inside the game folder"), std::string::npos);
+  }
+}
+
 TEST_F(ShellConfigurationTest, Errors) {
   EXPECT_FALSE(resolve({(dir_ / "nothing-here").string()}).configuration);
   EXPECT_FALSE(resolve({"--app-id", "not an id"}).configuration);
