@@ -147,7 +147,8 @@ TEST_F(NoLocationTest, ResolutionReachesOnlyTheFolders) {
 
 TEST_F(NoLocationTest, PathsThatAreNotAbsoluteAreRefused) {
   // Nothing to take them against but the shell's working directory.
-  for (const char* path : {"a.txt", "Documents/keep.txt", "./x", "../x", "~/x", ".."}) {
+  // "x:/.//in" is no URL either: its path would start "//" with no host.
+  for (const char* path : {"a.txt", "Documents/keep.txt", "./x", "../x", "~/x", "..", "x:/.//in"}) {
     SCOPED_TRACE(path);
     EXPECT_FILE_ERROR(
         call("writeFile", {{"path", path}, {"data", "x"}, {"encoding", "utf8"}}),
