@@ -136,12 +136,14 @@ TEST_F(NoLocationTest, ResolutionReachesOnlyTheFolders) {
     SCOPED_TRACE(path);
     const std::string expected = expand(c.expected);
     Answer answer = call("getUri", {{"path", path}});
-    if (expected.front() == '!') {
-      EXPECT_FILE_ERROR(answer, "OS-PLUG-FILE-0006", escape(path, expected.substr(1)));
-    } else {
-      ASSERT_FALSE(answer.isError()) << answer.error()->message;
-      EXPECT_EQ((*answer.result())["uri"], expected);
-    }
+    [&] {  // a failed row ends only itself
+      if (expected.front() == '!') {
+        EXPECT_FILE_ERROR(answer, "OS-PLUG-FILE-0006", escape(path, expected.substr(1)));
+      } else {
+        ASSERT_FALSE(answer.isError()) << answer.error()->message;
+        EXPECT_EQ((*answer.result())["uri"], expected);
+      }
+    }();
   }
 }
 
@@ -150,17 +152,23 @@ TEST_F(NoLocationTest, PathsThatAreNotAbsoluteAreRefused) {
   // "x:/.//in" is no URL either: its path would start "//" with no host.
   for (const char* path : {"a.txt", "Documents/keep.txt", "./x", "../x", "~/x", "..", "x:/.//in"}) {
     SCOPED_TRACE(path);
-    EXPECT_FILE_ERROR(
-        call("writeFile", {{"path", path}, {"data", "x"}, {"encoding", "utf8"}}),
-        "OS-PLUG-FILE-0006",
-        "Invalid '" + std::string(path) + "' path: Can't create URL for path '" + path + "'.");
+    Answer answer = call("writeFile", {{"path", path}, {"data", "x"}, {"encoding", "utf8"}});
+    [&] {
+      EXPECT_FILE_ERROR(
+          answer, "OS-PLUG-FILE-0006",
+          "Invalid '" + std::string(path) + "' path: Can't create URL for path '" + path + "'.");
+    }();
   }
   // A URL whose path is relative, or does not decode.
   const std::string relative = "x:" + docs().string().substr(1) + "/keep.txt";
-  EXPECT_FILE_ERROR(call("readFile", {{"path", relative}}), "OS-PLUG-FILE-0006",
-                    escape(relative, docs().string().substr(1) + "/keep.txt"));
-  EXPECT_FILE_CODE(call("readFile", {{"path", url(docs()) + "/keep.txt%00.png"}}),
-                   "OS-PLUG-FILE-0006");
+  [&] {
+    EXPECT_FILE_ERROR(call("readFile", {{"path", relative}}), "OS-PLUG-FILE-0006",
+                      escape(relative, docs().string().substr(1) + "/keep.txt"));
+  }();
+  [&] {
+    EXPECT_FILE_CODE(call("readFile", {{"path", url(docs()) + "/keep.txt%00.png"}}),
+                     "OS-PLUG-FILE-0006");
+  }();
   EXPECT_FALSE(fs::exists(fs::current_path() / "a.txt"));
 }
 
@@ -222,7 +230,8 @@ TEST_F(NoLocationTest, EveryOperationIsRefusedOutside) {
     }
     SCOPED_TRACE(std::string(c.method) + " " + options.dump());
     Answer answer = call(c.method, options);
-    ASSERT_TRUE(answer.isError());
+    EXPECT_TRUE(answer.isError());
+    if (!answer.isError()) continue;
     EXPECT_EQ(answer.error()->code.value_or(""), "OS-PLUG-FILE-0006") << answer.error()->message;
     EXPECT_NE(answer.error()->message.find("' is outside of directory '" + docs().string() + "'."),
               std::string::npos)
