@@ -1,9 +1,12 @@
-// Path resolution with a storage location, against a real folder tree holding
-// symbolic links that point inside, outside, nowhere and at themselves (built
-// once per run in a temporary folder). Property: a call either resolves to an
-// item that the kernel, walking the path as an operation would (following
-// links, dangling ones too, and creating what is missing), finds inside the
-// location's folder; or it fails with the invalid-path error.
+// Path resolution with a storage location, and with none (a URL or absolute
+// path, raw or put after the container's path or URL), against a real folder
+// tree holding symbolic links that point inside, outside, nowhere and at
+// themselves (built once per run in a temporary folder). Property: a call
+// either resolves to an item that the kernel, walking the path as an operation
+// would (following links, dangling ones too, and creating what is missing),
+// finds inside the location's folder (with no location: inside Documents/,
+// Library/ or tmp/, never elsewhere in the container); or it fails with the
+// invalid-path error.
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -42,9 +45,13 @@ struct Recorder : AnswerSink {
   void deliver(std::uint64_t, Answer answer) override { answers.push_back(std::move(answer)); }
 };
 
+// What goes in front of the fuzzed text.
+enum class Prefix { None, ContainerPath, ContainerUrl };
+
 struct Location {
-  const char* name;    // the "directory" option
-  const char* folder;  // inside the container
+  const char* name;    // the "directory" option; nullptr: absent
+  const char* folder;  // inside the container; nullptr: no location
+  Prefix prefix = Prefix::None;
 };
 constexpr Location kLocations[] = {
     {"DOCUMENTS", "Documents"},
@@ -56,15 +63,36 @@ constexpr Location kLocations[] = {
     {"TEMPORARY", "tmp"},
     {"Documents", "Documents"},
     {"FOO", "Documents"},
+    {nullptr, nullptr},
+    {"", nullptr},
+    {nullptr, nullptr, Prefix::ContainerPath},
+    {"", nullptr, Prefix::ContainerPath},
+    {nullptr, nullptr, Prefix::ContainerUrl},
 };
+// Where a call with no location may lead.
+constexpr const char* kReachableFolders[] = {"Documents", "Library", "tmp"};
 
-std::optional<std::string> decodeFileUrl(const std::string& uri) {
-  constexpr std::string_view kScheme = "file://";
-  if (uri.compare(0, kScheme.size(), kScheme) != 0) return std::nullopt;
+int fromHex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The path of a URL with a scheme (after any authority, before any query or
+// fragment), percent-escapes decoded.
+std::optional<std::string> decodedUrlPath(const std::string& uri) {
+  const std::size_t colon = uri.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  std::size_t start = colon + 1;
+  if (uri.compare(start, 2, "//") == 0) start = std::min(uri.find('/', start + 2), uri.size());
+  const std::size_t end = std::min(uri.find_first_of("?#", start), uri.size());
   std::string out;
-  for (std::size_t i = kScheme.size(); i < uri.size(); ++i) {
-    if (uri[i] == '%' && i + 2 < uri.size()) {
-      out.push_back(static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16)));
+  for (std::size_t i = start; i < end; ++i) {
+    const int high = i + 2 < end && uri[i] == '%' ? fromHex(uri[i + 1]) : -1;
+    const int low = high >= 0 ? fromHex(uri[i + 2]) : -1;
+    if (low >= 0) {
+      out.push_back(static_cast<char>(high * 16 + low));
       i += 2;
     } else {
       out.push_back(uri[i]);
@@ -132,7 +160,10 @@ struct Tree {
     for (const fs::path& dir : {docs / "sub" / "deeper", container / "Library" / "Caches",
                                 container / "tmp", base / "outside"})
       fs::create_directories(dir);
+    fs::create_directories(container / "WebKit");
     std::ofstream(docs / "file.txt") << "x";
+    std::ofstream(container / "WebKit" / "cookies.sqlite") << "c";
+    std::ofstream(container / "stray.txt") << "s";
     std::ofstream(base / "outside" / "secret.txt") << "s";
     const std::pair<const char*, fs::path> links[] = {
         {"Documents/in", "sub"},
@@ -146,7 +177,10 @@ struct Tree {
         {"Documents/chain2", "sub/back"},
         {"Documents/root", "/"},
         {"Library/Caches/docs", "../../Documents"},
+        {"Library/Caches/jar", "../../WebKit/cookies.sqlite"},
+        {"Documents/webkit", "../WebKit"},
         {"tmp/self", "."},
+        {"tmp/container", ".."},
     };
     for (const auto& [at, target] : links) fs::create_symlink(target, container / at);
     // The oracle itself, on walks whose end is known.
@@ -174,16 +208,30 @@ Tree& tree() {
   return instance;
 }
 
+std::string prefixText(Prefix prefix, const fs::path& container) {
+  switch (prefix) {
+    case Prefix::None:
+      return "";
+    case Prefix::ContainerPath:
+      return container.string();
+    case Prefix::ContainerUrl:
+      return "file://" + container.string();
+  }
+  return "";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   Tree& t = tree();
   const Location& location = kLocations[data[0] % std::size(kLocations)];
-  const std::string pathText(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string pathText = prefixText(location.prefix, t.container) +
+                               std::string(reinterpret_cast<const char*>(data + 1), size - 1);
   Json options;
   try {
-    options = Json{{"path", pathText}, {"directory", location.name}};
+    options = Json{{"path", pathText}};
+    if (location.name) options["directory"] = location.name;
     (void)options.dump();  // the page's JSON cannot carry invalid UTF-8
   } catch (const Json::exception&) {
     return -1;
@@ -197,20 +245,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (sink->answers.size() != 1) fail("expected exactly one answer");
   const Answer& answer = sink->answers.front();
   if (const BridgeError* error = answer.error()) {
-    if (error->code != "OS-PLUG-FILE-0006") fail("a refusal that is not the invalid-path error");
+    if (error->code != "OS-PLUG-FILE-0006")
+      fail("a refusal that is not the invalid-path error: " + error->message);
     if (error->message.rfind("Invalid ", 0) != 0) fail("invalid-path message malformed");
     return 0;
   }
   const Json* result = answer.result();
   if (result == nullptr || !(*result)["uri"].is_string()) fail("no uri in the result");
   const std::string uri = (*result)["uri"].get<std::string>();
-  const auto decoded = decodeFileUrl(uri);
-  if (!decoded) fail("not a file URL: " + uri);
+  if (location.folder && uri.rfind("file:///", 0) != 0) fail("not a file URL: " + uri);
+  const auto decoded = decodedUrlPath(uri);
+  if (!decoded) fail("no URL: " + uri);
+  if (decoded->empty() || decoded->front() != '/') fail(uri + " names a relative path");
+  if (decoded->find('\0') != std::string::npos) fail(uri + " holds a NUL");
   const auto reached = kernelWalk(*decoded);
   if (!reached) return 0;
-  const std::string folder = kernelWalk((t.container / location.folder).string()).value();
-  if (!isInside(*reached, folder))
-    fail("'" + pathText + "' in " + location.name + " resolved to " + uri + ", which reaches " +
-         *reached + " outside " + folder);
-  return 0;
+  const std::string where = location.name ? location.name : "no directory";
+  if (location.folder) {
+    const std::string folder = kernelWalk((t.container / location.folder).string()).value();
+    if (!isInside(*reached, folder))
+      fail("'" + pathText + "' in " + where + " resolved to " + uri + ", which reaches " +
+           *reached + " outside " + folder);
+    return 0;
+  }
+  for (const char* folder : kReachableFolders) {
+    if (isInside(*reached, kernelWalk((t.container / folder).string()).value())) return 0;
+  }
+  fail("'" + pathText + "' with " + where + " resolved to " + uri + ", which reaches " + *reached +
+       " outside the app's folders");
 }

@@ -81,6 +81,19 @@ declare namespace Cabinet {
    * empty: no folder, and "path" is a "file:" URL or an absolute path.
    * A path inside a folder may not leave it ("..", symbolic links): that is
    * error "OS-PLUG-FILE-0006".
+   *
+   * With no folder, the URL or absolute path must name an item inside
+   * Documents/, Library/ (Caches/ and NoCloud/ included) or tmp/, judged by
+   * where its symbolic links really lead. Anything else (the container
+   * itself, the web view's own data beside these folders, any other place
+   * on the machine) is error "OS-PLUG-FILE-0006", "Resolved path '...' is
+   * outside of directory '...'", naming the Documents folder. A relative
+   * path with no folder ("save.json") is refused too, as "Can't create URL
+   * for path 'save.json'.": the only thing it could be taken against is the
+   * shell's working directory, which depends on how the game was started
+   * and is no folder of the game's; give it a `directory`. Every URL the
+   * service answers (getUri, stat, readdir, writeFile, copy, downloadFile)
+   * works as a `path` with no folder.
    */
   type Directory =
     | "DOCUMENTS"
@@ -110,7 +123,7 @@ declare namespace Cabinet {
   type Encoding = "utf8" | "utf16" | "ascii" | (string & {});
 
   interface PathOptions {
-    /** Path inside `directory`, or a "file:" URL / absolute path without one. */
+    /** Path inside `directory`, or without one a "file:" URL / absolute path inside the app's folders (see `Directory`). */
     path: string;
     directory?: Directory;
   }

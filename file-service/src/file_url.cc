@@ -27,7 +27,12 @@ std::optional<std::string> parseUrlWithScheme(std::string_view text) {
   if (!scheme) return std::nullopt;
   UriPtr uri = parseEncoded(owned);
   if (!uri) return std::nullopt;
+  // A path that starts "//" once its dots are gone ("x:/.//a") cannot be
+  // written back without a host: GLib gives no text for it.
+  const std::string_view path = g_uri_get_path(uri.get());
+  if (g_uri_get_host(uri.get()) == nullptr && path.starts_with("//")) return std::nullopt;
   glib::CharPtr normalised(g_uri_to_string(uri.get()));
+  if (!normalised) return std::nullopt;
   return std::string(normalised.get());
 }
 

@@ -13,7 +13,7 @@ namespace cabinet::files {
 std::optional<std::string> fileUrlOfPath(const std::string& absolutePath);
 
 // The text of `text` as a URL with a scheme, normalised; nothing when it is not
-// such a URL.
+// such a URL, or its normal form has no text.
 std::optional<std::string> parseUrlWithScheme(std::string_view text);
 
 // The length of the scheme the text starts with ("file" in "file:///a").

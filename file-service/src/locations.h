@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -35,6 +36,11 @@ class ContainerFolders {
   std::filesystem::path noCloud() const { return container_ / "Library" / "NoCloud"; }
   std::filesystem::path temporary() const { return container_ / "tmp"; }
   std::filesystem::path of(StorageLocation location) const;
+  // The folders that between them hold every location (Caches and NoCloud lie
+  // in Library); the rest of the container is the shell's own.
+  std::array<std::filesystem::path, 3> locationRoots() const {
+    return {documents(), library(), temporary()};
+  }
 
  private:
   std::filesystem::path container_;

@@ -148,12 +148,25 @@ std::string canonicalPath(const std::string& path) {
 
 std::optional<StorageFailure> checkContainment(const ResolvedUrl& item,
                                                const std::string& folderPath) {
+  return checkContainmentInAny(item, std::span(&folderPath, 1));
+}
+
+std::optional<StorageFailure> checkContainmentInAny(const ResolvedUrl& item,
+                                                    std::span<const std::string> folderPaths) {
+  std::vector<std::string> folders;
+  for (const std::string& folderPath : folderPaths) folders.push_back(canonicalPath(folderPath));
+  const std::string named = folders.empty() ? std::string() : folders.front();
+  // A relative path (a URL such as "x:a/b" decodes to one) is walked from the
+  // working directory, not from "/" as canonicalPath reads it.
+  if (item.path.empty() || item.path.front() != '/')
+    return StorageFailure::escape(item.path, named);
   const std::string itemPath = canonicalPath(item.path);
-  const std::string folder = canonicalPath(folderPath);
-  if (itemPath == folder) return std::nullopt;
-  const std::string prefix = endsWith(folder, "/") ? folder : folder + "/";
-  if (itemPath.compare(0, prefix.size(), prefix) == 0) return std::nullopt;
-  return StorageFailure::escape(itemPath, folder);
+  for (const std::string& folder : folders) {
+    if (itemPath == folder) return std::nullopt;
+    const std::string prefix = endsWith(folder, "/") ? folder : folder + "/";
+    if (itemPath.compare(0, prefix.size(), prefix) == 0) return std::nullopt;
+  }
+  return StorageFailure::escape(itemPath, named);
 }
 
 Outcome<ResolvedUrl> resolveInFolder(std::string_view pathText,
@@ -178,16 +191,8 @@ Outcome<ResolvedUrl> resolveWithoutLocation(std::string_view pathText) {
   }
   std::optional<std::string> candidate = parseUrlWithScheme(pathText);
   if (!candidate) {
-    std::string path(pathText);
-    if (path.front() != '/') {
-      std::error_code error;
-      const auto cwd = std::filesystem::current_path(error);
-      if (error) return StorageFailure::urlCreation(pathText);
-      std::string absolute = cwd.string();
-      if (absolute != "/") absolute += '/';
-      path = absolute.append(path);
-    }
-    candidate = fileUrlOfPath(path);
+    if (pathText.front() != '/') return StorageFailure::urlCreation(pathText);
+    candidate = fileUrlOfPath(std::string(pathText));
     if (!candidate) return StorageFailure::urlCreation(pathText);
   }
   return ResolvedUrl::fromText(cleanUpUrl(std::move(*candidate)));

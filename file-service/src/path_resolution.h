@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,9 @@ struct ResolvedUrl {
 Outcome<ResolvedUrl> resolveInFolder(std::string_view pathText,
                                      const std::filesystem::path& folder);
 
-// `pathText` as a URL with a scheme, else as a file-system path; cleaned up,
-// not checked.
+// `pathText` as a URL with a scheme, else as an absolute file-system path;
+// cleaned up, not checked. A relative path fails: with no folder there is
+// nothing it could be taken against but the process's working directory.
 Outcome<ResolvedUrl> resolveWithoutLocation(std::string_view pathText);
 
 // The path clean-up: directory form, repeated slashes collapsed, the scheme's
@@ -39,5 +41,10 @@ std::string canonicalPath(const std::string& path);
 // Nothing when `item` lies in `folder` (or is it), else the escape failure.
 std::optional<StorageFailure> checkContainment(const ResolvedUrl& item,
                                                const std::string& folderPath);
+
+// Nothing when `item` lies in one of `folderPaths` (or is one), else the
+// escape failure naming the first.
+std::optional<StorageFailure> checkContainmentInAny(const ResolvedUrl& item,
+                                                    std::span<const std::string> folderPaths);
 
 }  // namespace cabinet::files

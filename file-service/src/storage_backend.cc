@@ -2,6 +2,9 @@
 
 #include <sys/xattr.h>
 
+#include <string>
+#include <vector>
+
 namespace cabinet::files {
 
 std::optional<std::filesystem::path> StorageBackend::folder(StorageLocation location) const {
@@ -17,7 +20,14 @@ std::optional<std::filesystem::path> StorageBackend::folder(StorageLocation loca
 
 Outcome<ResolvedUrl> StorageBackend::resolve(std::string_view pathText,
                                              SearchPath searchPath) const {
-  if (!searchPath) return resolveWithoutLocation(pathText);
+  if (!searchPath) {
+    auto resolved = resolveWithoutLocation(pathText);
+    if (!resolved.ok()) return resolved;
+    std::vector<std::string> folders;
+    for (const auto& root : folders_.locationRoots()) folders.push_back(root.string());
+    if (auto escape = checkContainmentInAny(resolved.value(), folders)) return std::move(*escape);
+    return resolved;
+  }
   const auto folderPath = folder(*searchPath);
   if (!folderPath) return StorageFailure::folderMissing(pathText);
   return resolveInFolder(pathText, *folderPath);

@@ -20,8 +20,10 @@ class StorageBackend {
   // from backup whenever it exists; it is never created here.
   std::optional<std::filesystem::path> folder(StorageLocation location) const;
 
-  // `pathText` inside the folder of `searchPath`, or as a URL or absolute path
-  // when there is no location.
+  // `pathText` inside the folder of `searchPath`; with no location, a URL or
+  // absolute path naming an item inside one of the container's folders. The
+  // container itself, and what it holds beside them (the web view's own data),
+  // is out of reach.
   Outcome<ResolvedUrl> resolve(std::string_view pathText, SearchPath searchPath) const;
 
  private:

@@ -257,13 +257,17 @@ TEST_F(ItemTest, RenameOntoAnotherFileSystem) {
       here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0) {
     GTEST_SKIP() << "no second file system to move to";
   }
-  const fs::path target = fs::path("/dev/shm") / ("cabinet-" + root().filename().string());
+  // The temporary folder lives on the second file system.
+  const fs::path shm = fs::path("/dev/shm") / ("cabinet-" + root().filename().string());
+  fs::create_directory(shm);
+  fs::remove(root() / "tmp");
+  fs::create_directory_symlink(shm, root() / "tmp");
   put(docs() / "tree" / "a.txt", "A");
-  Json options = {{"from", (docs() / "tree").string()}, {"to", target.string()}};
-  EXPECT_EQ(result("rename", options), Json::object());
-  EXPECT_EQ(contents(target / "a.txt"), "A");
+  EXPECT_EQ(result("rename", between("tree", "tree", {{"toDirectory", "TEMPORARY"}})),
+            Json::object());
+  EXPECT_EQ(contents(shm / "tree" / "a.txt"), "A");
   EXPECT_FALSE(fs::exists(docs() / "tree"));
-  fs::remove_all(target);
+  fs::remove_all(shm);
 }
 
 TEST_F(ItemTest, Copy) {

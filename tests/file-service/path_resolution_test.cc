@@ -74,7 +74,7 @@ TEST_F(PathResolutionTest, Table) {
        "Invalid 'a/../../x' path: Resolved path '{P}/x' is outside of directory '{P}/Documents'."},
       {"DOCUMENTS", "..",
        "Invalid '..' path: Resolved path '{P}' is outside of directory '{P}/Documents'."},
-      // No location: URLs and absolute paths, unchecked.
+      // No location: URLs and absolute paths inside the folders.
       {nullptr, "", "Invalid path: Can't create URL for path ''."},
       {"", "", "Invalid path: Can't create URL for path ''."},
       {nullptr, "{P}/Documents/a.txt", "{R}/Documents/a.txt"},
@@ -82,7 +82,7 @@ TEST_F(PathResolutionTest, Table) {
       {nullptr, "{R}/Documents/a.txt", "{R}/Documents/a.txt"},
       {nullptr, "{R}//Documents//a%20b.txt", "{R}/Documents/a%20b.txt"},
       {nullptr, "{P}/Documents/newdir", "{R}/Documents/newdir/"},
-      {nullptr, "http://example.com//a//b.txt", "http://example.com/a/b.txt"},
+      {nullptr, "http://example.com{P}//Documents//b.txt", "http://example.com{P}/Documents/b.txt"},
   };
   const std::string rootUrl = url(root()), rootPath = root().string();
   for (const auto& c : cases) {

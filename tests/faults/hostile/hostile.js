@@ -27,7 +27,8 @@ test("options of the wrong type count as absent", async () => {
     ["rename", { from: ["a"], to: "b", ...D }, "rejected OS-PLUG-FILE-0005"],
     ["stat", { path: null, ...D }, "rejected OS-PLUG-FILE-0005"],
     ["mkdir", { path: "m/n", ...D, recursive: "yes" }, "rejected OS-PLUG-FILE-0011"],
-    ["readFile", { path: "/nowhere/missing", directory: 12 }, "rejected OS-PLUG-FILE-0008"],
+    // Absent: an absolute path, outside the app's folders (in Documents it would be missing).
+    ["readFile", { path: "/nowhere/missing", directory: 12 }, "rejected OS-PLUG-FILE-0006"],
     ["downloadFile", { url: 42, path: "d.bin" }, "rejected undefined"],
   ];
   for (const [method, options, expected] of rows)
