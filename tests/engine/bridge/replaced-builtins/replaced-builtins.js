@@ -190,6 +190,7 @@ function install(list) {
   const missing = [];
   for (const row of list) if (!row.install()) missing.push(row.name);
   eq(missing, [], "overrides that did not take");
+  console.log(`replaced ${list.length} built-ins`);
 }
 
 // Every part of the bridge, each checked.
