@@ -1,6 +1,7 @@
 // Any bytes the page can post, through decoding and dispatch to a registry of
-// one trivial service. Properties: a refusal or a close yields no answer; a
-// call yields exactly one final answer (after any intermediate ones), never a
+// one trivial service. Properties: a message that names a key twice in any
+// object is never accepted; a refusal or a close yields no answer; a call
+// yields exactly one final answer (after any intermediate ones), never a
 // misuse of the call model; and every answer encodes into a delivery that
 // reassembles to the same item.
 #include <chrono>
@@ -94,6 +95,46 @@ class RecordingSink : public AnswerSink {
   std::vector<std::pair<std::uint64_t, Answer>> answers_;
 };
 
+// Counts the keys the text names, every one, as a parser that keeps the last
+// of two equal keys would not.
+struct KeyCounter : nlohmann::json_sax<Json> {
+  std::size_t keys = 0;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override {
+    ++keys;
+    return true;
+  }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+};
+
+std::size_t membersOf(const Json& value) {
+  std::size_t count = value.is_object() ? value.size() : 0;
+  if (value.is_structured())
+    for (const Json& child : value) count += membersOf(child);
+  return count;
+}
+
+// Whether some object of the (valid JSON) text names a key twice.
+bool namesAKeyTwice(std::string_view bytes) {
+  Json kept = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+  if (kept.is_discarded()) return false;
+  KeyCounter counter;
+  if (!Json::sax_parse(bytes.begin(), bytes.end(), &counter)) return false;
+  return counter.keys != membersOf(kept);
+}
+
 std::mutex misuseMutex;
 std::vector<std::string> misuses;
 
@@ -161,6 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Bridge& b = bridge();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   PageMessage message = decodePageMessage(bytes, kSecret);
+  if (!std::holds_alternative<PageRefusal>(message) && namesAKeyTwice(bytes))
+    fail("a message that names a key twice was accepted");
 
   auto* call = std::get_if<PageCall>(&message);
   if (call == nullptr) {

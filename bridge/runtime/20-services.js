@@ -1,13 +1,14 @@
 // window.Cabinet: one function per entry of each service's method table.
 function checkOptions(options) {
-  if (options !== undefined && (options === null || typeof options !== "object" || Array.isArray(options)))
-    throw new TypeError("options must be an object");
+  if (options !== undefined && (options === null || typeof options !== "object" || isArray(options)))
+    throw new TypeErrorConstructor("options must be an object");
 }
 
 function promiseMethod(service, method) {
-  return (options) => new Promise((resolve, reject) => {
+  const head = callHeadOf(service, method);
+  return (options) => new PromiseConstructor((resolve, reject) => {
     checkOptions(options);
-    callNative(service, method, options, (item) => {
+    callNative(head, options, (item) => {
       if (item.error) reject(makeBridgeError(item.error));
       else if (item.final) resolve(item.empty ? undefined : item.result);
     });
@@ -15,10 +16,11 @@ function promiseMethod(service, method) {
 }
 
 function callbackMethod(service, method) {
-  return (options, callback) => new Promise((resolve, reject) => {
+  const head = callHeadOf(service, method);
+  return (options, callback) => new PromiseConstructor((resolve, reject) => {
     checkOptions(options);
     const report = typeof callback === "function" ? callback : () => {};
-    callNative(service, method, options, (item) => {
+    callNative(head, options, (item) => {
       if (item.error) {
         const error = makeBridgeError(item.error);
         try { report(null, error); } catch (e) { reportError(e); }
@@ -39,28 +41,41 @@ for (const description of init.services || []) {
     api[method.name] = method.returnType === "callback"
       ? callbackMethod(name, method.name) : promiseMethod(name, method.name);
   }
-  api.addListener = (event, listener) => addListener(name, String(event), listener);
-  api.removeAllListeners = () => { eventListeners.delete(name); };
-  services[name] = Object.freeze(api);
+  api.addListener = (event, listener) => addListener(name, toText(event), listener);
+  api.removeAllListeners = () => removeListenersOf(name);
+  services[name] = freeze(api);
 }
 
 // App-level events ("appUrlOpen") that come before any listener are kept for
 // the first one, so a game that registers late still sees its launch URLs.
-const heldAppEvents = [];
-function holdAppEvent(event, payload) { heldAppEvents.push({ event, payload }); }
+let heldAppEvents = newList();
+function holdAppEvent(event, payload) {
+  const held = newRecord();
+  held.event = event;
+  held.payload = payload;
+  heldAppEvents[heldAppEvents.length] = held;
+}
 
 const Cabinet = {
   platform: "linux",
-  services: Object.freeze(services),
+  services: freeze(services),
   addListener(event, listener) {
-    const handle = addListener("", String(event), listener);
-    const waiting = heldAppEvents.filter((e) => e.event === String(event));
+    const name = toText(event);
+    const handle = addListener("", name, listener);
+    const waiting = newList();
+    const others = newList();
+    for (let i = 0; i < heldAppEvents.length; i++) {
+      const held = heldAppEvents[i];
+      if (held.event === name) waiting[waiting.length] = held;
+      else others[others.length] = held;
+    }
     if (waiting.length) {
-      heldAppEvents.splice(0, heldAppEvents.length,
-        ...heldAppEvents.filter((e) => e.event !== String(event)));
-      queueMicrotask(() => { for (const e of waiting) deliverEvent("", e.event, e.payload); });
+      heldAppEvents = others;
+      scheduleMicrotask(() => {
+        for (let i = 0; i < waiting.length; i++) deliverEvent("", name, waiting[i].payload);
+      });
     }
     return handle;
   },
 };
-Object.defineProperty(window, "Cabinet", { value: Object.freeze(Cabinet), enumerable: true });
+defineProperty(window, "Cabinet", { __proto__: null, value: freeze(Cabinet), enumerable: true });

@@ -2,14 +2,14 @@
 // so scripts and tests can read them.
 function formatArgument(value) {
   if (typeof value === "string") return value;
-  if (value instanceof Error) return String(value); // one line, as the console shows it
+  if (value instanceof ErrorConstructor) return toText(value); // one line, as the console shows it
   if (value === undefined || typeof value === "function" || typeof value === "symbol" ||
-      typeof value === "bigint") return String(value);
+      typeof value === "bigint") return toText(value);
   try {
     const text = jsonStringify(value);
-    return text === undefined ? String(value) : text;
+    return text === undefined ? toText(value) : text;
   } catch (e) {
-    return String(value);
+    return toText(value);
   }
 }
 
@@ -18,8 +18,10 @@ function reportError(e) { print(`Uncaught ${formatArgument(e)}`); }
 for (const level of ["log", "info", "warn", "error", "debug"]) {
   const original = console[level];
   console[level] = function (...args) {
-    print(args.map(formatArgument).join(" "));
-    if (typeof original === "function") original.apply(console, args);
+    let line = "";
+    for (let i = 0; i < args.length; i++) line += `${i === 0 ? "" : " "}${formatArgument(args[i])}`;
+    print(line);
+    if (typeof original === "function") apply(original, console, args);
   };
 }
 

@@ -1,6 +1,8 @@
 // window.close() of the game closes its window, however the page was reached.
 if (isMainFrame) {
+  const closeText = `${messageHead},"type":"close"}`;
+  const ignore = () => {};
   window.close = function close() {
-    postToHost(jsonStringify({ secret, realm, type: "close" })).catch(() => {});
+    whenSettled(postToHost(closeText), ignore, ignore);
   };
 }

@@ -3,7 +3,10 @@
 return function receive(itemsText, bodies) {
   const items = jsonParse(itemsText);
   for (let i = 0; i < items.length; i++) {
-    if (bodies && bodies[i]) restoreStrings(items[i], bodies[i]);
-    acceptItem(items[i]);
+    const item = items[i];
+    if (item === null || typeof item !== "object") continue;
+    setPrototypeOf(item, null);
+    if (bodies && hasOwn(bodies, i) && bodies[i]) restoreStrings(item, bodies[i]);
+    acceptItem(item);
   }
 };

@@ -83,7 +83,35 @@ INSTANTIATE_TEST_SUITE_P(
                 "no method"},
         Refused{
             R"({"secret":"s3cret","realm":"r","type":"call","id":1,"service":"P","method":"m","options":[1]})",
-            "options are not an object"}));
+            "options are not an object"},
+        // A key given twice could be read two ways; anywhere in the message.
+        Refused{R"({"secret":"s3cret","realm":"r","realm":"other","type":"close"})",
+                "a key given twice"},
+        Refused{R"({"secret":"s3cret","realm":"r","type":"close","type":"call"})",
+                "a key given twice"},
+        Refused{R"({"secret":"guess","secret":"s3cret","realm":"r","type":"close"})",
+                "a key given twice"},
+        Refused{
+            R"({"secret":"s3cret","realm":"r","type":"call","id":1,"id":2,"service":"P","method":"m"})",
+            "a key given twice"},
+        Refused{
+            R"({"secret":"s3cret","realm":"r","type":"call","id":1,"service":"P","method":"m","options":{"a":1,"a":2}})",
+            "a key given twice"},
+        Refused{
+            R"({"secret":"s3cret","realm":"r","type":"call","id":1,"service":"P","method":"m","options":{"l":[{"k":{},"k":0}]}})",
+            "a key given twice"},
+        Refused{
+            R"({"secret":"s3cret","realm":"r","type":"call","id":1,"service":"P","method":"m","options":{"a":1,"a":2}})",
+            "a key given twice"}));
+
+TEST(PageMessage, TheSameKeyInDifferentObjectsIsNoDuplicate) {
+  auto message = decodePageMessage(
+      R"({"secret":"s3cret","realm":"r","type":"call","id":1,"service":"P","method":"m","options":{"a":{"a":1,"b":[{"a":2},{"a":3}]},"id":4}})",
+      kSecret);
+  auto* call = std::get_if<PageCall>(&message);
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->options, Json::parse(R"({"a":{"a":1,"b":[{"a":2},{"a":3}]},"id":4})"));
+}
 
 TEST(PageMessage, AnEmptySecretNeverMatches) {
   auto message = decodePageMessage(R"({"secret":"","realm":"r","type":"close"})", "");

@@ -116,6 +116,27 @@ async function largeUploads() {
     `shell_idle_kib ${idle.shellRssKiB} shell_hwm_kib ${peak.shellHwmKiB}`);
 }
 
+// A million calls made at once, then all awaited: the runtime holds those
+// beyond its window in the page, so the shell's peak stays near its idle
+// figure however many calls the page makes.
+async function flood() {
+  const count = 1000000;
+  await inFlight(1000, 64);
+  const idle = await api.memory();
+  const start = performance.now();
+  const calls = new Array(count);
+  for (let i = 0; i < count; i++) calls[i] = api.echo({ i });
+  const answers = await Promise.all(calls);
+  const ms = performance.now() - start;
+  for (let i = 0; i < count; i += 9973) {
+    if (answers[i].options.i !== i) throw new Error(`call ${i} got the answer of ${answers[i].options.i}`);
+  }
+  const peak = await api.memory();
+  await api.print(`BENCH flood calls ${answers.length} calls_per_s ${(count / (ms / 1000)).toFixed(0)} ` +
+    `shell_idle_kib ${idle.shellRssKiB} shell_hwm_kib ${peak.shellHwmKiB} ` +
+    `web_idle_kib ${idle.webRssKiB} web_hwm_kib ${peak.webHwmKiB}`);
+}
+
 (async () => {
   let mode = "";
   try {
@@ -124,6 +145,7 @@ async function largeUploads() {
     else if (mode === "roundtrip") await roundTrip();
     else if (mode === "large") await largeAnswers();
     else if (mode === "upload") await largeUploads();
+    else if (mode === "flood") await flood();
     else await api.print(`BENCH error unknown mode "${mode}"`);
   } catch (e) {
     await api.print(`BENCH error ${e && e.message}`);

@@ -21,13 +21,12 @@ FileDescriptor::~FileDescriptor() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::uint64_t DeliveryQueue::beginCall(const std::string& realm, std::uint64_t pageCallId) {
+std::optional<std::uint64_t> DeliveryQueue::beginCall(const std::string& realm,
+                                                      std::uint64_t pageCallId) {
   std::lock_guard lock(mutex_);
+  if (closed_ || !realms_.contains(realm)) return std::nullopt;
   const std::uint64_t id = nextCallId_++;
-  if (!closed_ && !endedRealms_.contains(realm)) {
-    nextSeq_.try_emplace(realm, 1);
-    calls_[id] = CallTarget{realm, pageCallId};
-  }
+  calls_[id] = CallTarget{realm, pageCallId};
   return id;
 }
 
@@ -41,32 +40,34 @@ std::optional<DeliveryQueue::CallTarget> DeliveryQueue::answerTarget(std::uint64
   return target;
 }
 
-void DeliveryQueue::endRealmsLocked(const std::string& keep) {
-  std::erase_if(nextSeq_, [&](const auto& entry) {
-    if (entry.first == keep) return false;
-    endedRealms_.insert(entry.first);
-    return true;
-  });
-  std::erase_if(calls_, [&](const auto& entry) { return entry.second.realm != keep; });
+template <typename Pick>
+void DeliveryQueue::endRealmsLocked(Pick ends) {
+  std::erase_if(realms_, [&](const auto& entry) { return ends(entry.first, entry.second); });
+  if (!realms_.contains(mainRealm_)) mainRealm_.clear();
+  std::erase_if(calls_, [&](const auto& entry) { return !realms_.contains(entry.second.realm); });
   std::size_t dropped = 0;
   std::erase_if(queue_, [&](const Item& item) {
-    if (item.realm == keep) return false;
+    if (realms_.contains(item.realm)) return false;
     dropped += item.bytes;
     return true;
   });
   inFlight_ -= std::min(dropped, inFlight_);
-  mainRealm_.clear();
 }
 
-void DeliveryQueue::realmStarted(const std::string& realm, bool mainFrame) {
+void DeliveryQueue::realmStarted(const std::string& realm, bool mainFrame, std::uint64_t frameId) {
   {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     if (mainFrame) {
-      endRealmsLocked(realm);
-      mainRealm_ = realm;
+      endRealmsLocked([](const std::string&, const Realm&) { return true; });
+    } else {
+      // The frame's old document, if it had the runtime, has gone.
+      endRealmsLocked([&](const std::string& name, const Realm& known) {
+        return known.frameId == frameId && name != realm;
+      });
     }
-    if (!realm.empty()) nextSeq_.try_emplace(realm, 1);
+    if (!realm.empty()) realms_.try_emplace(realm, Realm{1, frameId});
+    if (mainFrame) mainRealm_ = realm;
   }
   room_.notify_all();
 }
@@ -78,14 +79,19 @@ std::string DeliveryQueue::mainRealm() const {
 
 bool DeliveryQueue::isLive(const std::string& realm) const {
   std::lock_guard lock(mutex_);
-  return nextSeq_.contains(realm);
+  return realms_.contains(realm);
+}
+
+std::size_t DeliveryQueue::realmsKept() const {
+  std::lock_guard lock(mutex_);
+  return realms_.size();
 }
 
 void DeliveryQueue::close() {
   {
     std::lock_guard lock(mutex_);
     closed_ = true;
-    endRealmsLocked("");
+    endRealmsLocked([](const std::string&, const Realm&) { return true; });
   }
   room_.notify_all();
 }
@@ -95,14 +101,14 @@ DeliveryQueue::Push DeliveryQueue::push(Item item, std::string_view skeleton, bo
   if (mayWait) {
     ++waiting_;
     room_.wait(lock, [&] {
-      return closed_ || !nextSeq_.contains(item.realm) || inFlight_ == 0 ||
+      return closed_ || !realms_.contains(item.realm) || inFlight_ == 0 ||
              inFlight_ + item.bytes <= windowBytes_;
     });
     --waiting_;
   }
-  auto seq = nextSeq_.find(item.realm);
-  if (closed_ || seq == nextSeq_.end()) return Push::Dropped;
-  item.text = withSequence(skeleton, seq->second++);
+  auto live = realms_.find(item.realm);
+  if (closed_ || live == realms_.end()) return Push::Dropped;
+  item.text = withSequence(skeleton, live->second.nextSeq++);
   inFlight_ += item.bytes;
   queue_.push_back(std::move(item));
   return std::exchange(takePending_, true) ? Push::Queued : Push::QueuedFirst;

@@ -3,7 +3,10 @@
 #include "cabinet/bridge/utf8.h"
 
 #include <limits>
+#include <string>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace cabinet::bridge {
 namespace {
@@ -40,6 +43,33 @@ Json* placeholder(Json& options, const Json& path) {
   return at->is_null() ? at : nullptr;
 }
 
+// Parses `bytes` (discarded when they are not JSON) and tells whether an
+// object anywhere in them names a key twice. Parsers differ on which of two
+// such members wins, so a message that could be read two ways is refused.
+Json parseMessage(std::string_view bytes, bool& duplicate) {
+  std::vector<std::unordered_set<std::string>> openObjects;
+  duplicate = false;
+  auto check = [&](int, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        openObjects.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        if (!openObjects.empty()) openObjects.pop_back();
+        break;
+      case Json::parse_event_t::key:
+        if (!openObjects.empty() &&
+            !openObjects.back().insert(parsed.get_ref<const std::string&>()).second)
+          duplicate = true;
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
+  return Json::parse(bytes.begin(), bytes.end(), check, /*allow_exceptions=*/false);
+}
+
 }  // namespace
 
 bool secretsEqual(std::string_view a, std::string_view b) noexcept {
@@ -56,12 +86,14 @@ PageMessage decodePageMessage(std::string_view bytes, std::string_view secret) {
 
 PageMessage decodePageMessage(std::string_view bytes, std::string_view secret,
                               std::vector<std::string> strings) {
-  Json message = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+  bool duplicate = false;
+  Json message = parseMessage(bytes, duplicate);
   if (message.is_discarded() || !message.is_object()) return PageRefusal{"not a JSON object"};
   const Json* given = member(message, "secret");
   if (given == nullptr || !given->is_string() || secret.empty() ||
       !secretsEqual(given->get_ref<const std::string&>(), secret))
     return PageRefusal{"wrong secret"};
+  if (duplicate) return PageRefusal{"a key given twice"};
 
   std::string realm, type;
   if (!takeString(message, "realm", realm) || realm.empty()) return PageRefusal{"no realm"};

@@ -68,10 +68,14 @@ bool documentHasOrigin(JSCContext* context, const std::string& origin) {
   return text && origin == text.get();
 }
 
-void announceRealm(WebKitWebPage* page, const std::string& realm, bool mainFrame) {
+// The shell accepts calls of the realms announced here only: a realm a page
+// makes up is refused.
+void announceRealm(WebKitWebPage* page, const std::string& realm, bool mainFrame,
+                   std::uint64_t frameId) {
   webkit_web_page_send_message_to_view(
       page,
-      webkit_user_message_new("cabinet.realm", g_variant_new("(sb)", realm.c_str(), mainFrame)),
+      webkit_user_message_new("cabinet.realm", g_variant_new("(sbt)", realm.c_str(), mainFrame,
+                                                             static_cast<guint64>(frameId))),
       nullptr, nullptr, nullptr);
 }
 
@@ -88,22 +92,26 @@ void installRuntime(const RuntimeInit& init, WebKitScriptWorld* world, WebKitWeb
   // realms stay until a document of its own replaces it.
   if (mainFrame && uri != nullptr && g_str_has_prefix(uri, "about:")) return;
   auto& pageRealms = realms()[pageId];
+  // A frame without the runtime is announced when the shell must end a realm
+  // for it: always for the main frame, for a frame whose old document had one.
+  bool announceNone = mainFrame;
   if (mainFrame) {
     pageRealms.clear();  // a new main document ends every frame of the old one
   } else {
-    std::erase_if(pageRealms,
-                  [frameId](const auto& entry) { return entry.second.frameId == frameId; });
+    announceNone = std::erase_if(pageRealms, [frameId](const auto& entry) {
+                     return entry.second.frameId == frameId;
+                   }) > 0;
   }
 
   if (uri == nullptr || !bridge::urlHasOrigin(uri, init.origin)) {
-    if (mainFrame) announceRealm(page, "", true);
+    if (announceNone) announceRealm(page, "", mainFrame, frameId);
     return;
   }
 
   auto context =
       ObjectPtr<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
   if (!documentHasOrigin(context.get(), init.origin)) {
-    if (mainFrame) announceRealm(page, "", true);
+    if (announceNone) announceRealm(page, "", mainFrame, frameId);
     return;
   }
   std::string source = "(function (init, native) {\n";
@@ -137,7 +145,7 @@ void installRuntime(const RuntimeInit& init, WebKitScriptWorld* world, WebKitWeb
   if (!receiver || !jsc_value_is_function(receiver.get())) return;
 
   pageRealms[realm] = Realm{frameId, std::move(receiver)};
-  announceRealm(page, realm, mainFrame);
+  announceRealm(page, realm, mainFrame, frameId);
 }
 
 JSCValue* findReceiver(std::uint64_t pageId, const std::string& realm) {

@@ -221,12 +221,14 @@ void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* r
   if (uri != nullptr && urlHasOrigin(uri, appOrigin()) && text)
     message = decodePageMessage(text.get(), instanceSecret());
   if (auto* call = std::get_if<PageCall>(&message)) {
-    const std::uint64_t id =
-        impl_->channel->beginCall(call->realm, call->id, webkit_script_message_reply_ref(reply),
-                                  jsc_value_get_context(value));
-    impl_->registry.dispatch(id, call->service, call->method, std::move(call->options),
-                             impl_->channel);
-    return;
+    // Only a realm the extension registered for an app frame, still live.
+    const auto id =
+        impl_->channel->beginCall(call->realm, call->id, reply, jsc_value_get_context(value));
+    if (id) {
+      impl_->registry.dispatch(*id, call->service, call->method, std::move(call->options),
+                               impl_->channel);
+      return;
+    }
   }
   if (auto* close = std::get_if<PageClose>(&message)) {
     auto done = glib::ObjectPtr<JSCValue>::adopt(jsc_value_new_null(jsc_value_get_context(value)));
@@ -258,24 +260,26 @@ bool HostController::receiveUserMessage(WebKitUserMessage* message) {
     PageMessage decoded = PageRefusal{"unreadable strings"};
     if (strings) decoded = decodePageMessage(text, instanceSecret(), std::move(*strings));
     auto* call = std::get_if<PageCall>(&decoded);
-    if (call == nullptr) {
+    const auto id =
+        call ? impl_->channel->beginCall(call->realm, call->id, nullptr, nullptr) : std::nullopt;
+    if (!id) {
       refuseUpload(message);
       return true;
     }
     webkit_user_message_send_reply(message, webkit_user_message_new("cabinet.accepted", nullptr));
-    const std::uint64_t id = impl_->channel->beginCall(call->realm, call->id, nullptr, nullptr);
-    impl_->registry.dispatch(id, call->service, call->method, std::move(call->options),
+    impl_->registry.dispatch(*id, call->service, call->method, std::move(call->options),
                              impl_->channel);
     return true;
   }
   if (g_strcmp0(webkit_user_message_get_name(message), "cabinet.realm") != 0) return false;
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sb)")))
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sbt)")))
     return true;
   const char* realm = nullptr;
   gboolean mainFrame = FALSE;
-  g_variant_get(parameters, "(&sb)", &realm, &mainFrame);
-  impl_->channel->realmStarted(realm, mainFrame);
+  guint64 frameId = 0;
+  g_variant_get(parameters, "(&sbt)", &realm, &mainFrame, &frameId);
+  impl_->channel->realmStarted(realm, mainFrame, frameId);
   if (mainFrame && realm[0] != '\0') {
     impl_->runtimeReady = true;
     auto urls = std::exchange(impl_->heldUrls, {});

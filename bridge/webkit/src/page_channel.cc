@@ -59,38 +59,41 @@ PageChannel::~PageChannel() {
   if (replyContext_) g_object_unref(replyContext_);
 }
 
-std::uint64_t PageChannel::beginCall(const std::string& realm, std::uint64_t pageCallId,
-                                     WebKitScriptMessageReply* reply, JSCContext* context) {
+std::optional<std::uint64_t> PageChannel::beginCall(const std::string& realm,
+                                                    std::uint64_t pageCallId,
+                                                    WebKitScriptMessageReply* reply,
+                                                    JSCContext* context) {
+  const auto id = queue_.beginCall(realm, pageCallId);
+  if (!id) return std::nullopt;
   // Replies are made in the context WebKit gave the messages; one made apart
   // with jsc_context_new() crashed the engine after a few thousand replies.
   if (replyContext_ == nullptr && context != nullptr)
     replyContext_ = JSC_CONTEXT(g_object_ref(context));
-  const std::uint64_t id = queue_.beginCall(realm, pageCallId);
-  if (reply != nullptr) replies_[id] = PendingReply{reply, realm};
+  if (reply != nullptr) replies_[*id] = PendingReply{webkit_script_message_reply_ref(reply), realm};
   return id;
 }
 
-void PageChannel::dropRepliesExcept(const std::string& keep) {
-  // Replies of an ended page's calls would only reach a page that has gone.
+void PageChannel::dropEndedReplies() {
+  // Replies of an ended realm's calls would only reach a document that has gone.
   std::erase_if(replies_, [&](const auto& entry) {
-    if (entry.second.realm == keep) return false;
+    if (queue_.isLive(entry.second.realm)) return false;
     webkit_script_message_reply_unref(entry.second.reply);
     return true;
   });
 }
 
-void PageChannel::realmStarted(const std::string& realm, bool mainFrame) {
-  queue_.realmStarted(realm, mainFrame);
-  if (mainFrame) dropRepliesExcept(realm);
+void PageChannel::realmStarted(const std::string& realm, bool mainFrame, std::uint64_t frameId) {
+  queue_.realmStarted(realm, mainFrame, frameId);
+  dropEndedReplies();
 }
 
 void PageChannel::pageGone() {
-  realmStarted("", true);
+  realmStarted("", true, 0);
 }
 
 void PageChannel::detach() {
   queue_.close();
-  dropRepliesExcept("");
+  dropEndedReplies();
   view_ = nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,14 +39,17 @@ class PageChannel : public AnswerSink, public std::enable_shared_from_this<PageC
   ~PageChannel() override;
 
   // Main thread. Records a call of `realm` and answers it through `reply`
-  // (taken over), with values of `context` (the message's); returns the
+  // (referenced), with values of `context` (the message's); returns the
   // call's id for the services. Without a reply (a call that came through
-  // the extension) every answer goes back through the extension.
-  std::uint64_t beginCall(const std::string& realm, std::uint64_t pageCallId,
-                          WebKitScriptMessageReply* reply, JSCContext* context);
-  // Main thread. A frame installed the runtime; a main frame's new realm ends
-  // every realm of the old page (an empty realm: the page has none).
-  void realmStarted(const std::string& realm, bool mainFrame);
+  // the extension) every answer goes back through the extension. Nothing,
+  // and nothing kept, when the realm is not one the extension registered
+  // and still live: the call is to be refused.
+  std::optional<std::uint64_t> beginCall(const std::string& realm, std::uint64_t pageCallId,
+                                         WebKitScriptMessageReply* reply, JSCContext* context);
+  // Main thread. The extension installed the runtime in frame `frameId`; a
+  // main frame's new realm ends every realm of the old page (an empty realm:
+  // the page has none), a frame's new realm the one of its old document.
+  void realmStarted(const std::string& realm, bool mainFrame, std::uint64_t frameId);
   // Main thread. The page and all its realms have gone (web process ended).
   void pageGone();
   // Main thread. The web view is being destroyed: everything queued is
@@ -69,7 +73,7 @@ class PageChannel : public AnswerSink, public std::enable_shared_from_this<PageC
   void drain();
   void sendBatch(const std::string& realm, std::vector<DeliveryQueue::Item>& batch);
   void reply(std::uint64_t callId, const char* text);
-  void dropRepliesExcept(const std::string& keep);
+  void dropEndedReplies();
 
   WebKitWebView* view_;  // main thread; null once detached
   const Tuning tuning_;

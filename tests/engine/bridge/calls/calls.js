@@ -95,6 +95,13 @@ test("64 calls in flight each get their own answer", async () => {
   answers.forEach((a, i) => eq(a.options.i, i, `call ${i}`));
 });
 
+test("a thousand calls at once: each answered, reaching the shell in the order made", async () => {
+  // More than the runtime lets wait at once: the rest wait in the page, in order.
+  const arrivals = await Promise.all(Array.from({ length: 1000 }, () => Probe.arrival()));
+  const out = arrivals.filter((a, i) => i > 0 && a.n !== arrivals[i - 1].n + 1).length;
+  eq(out, 0, "calls out of order");
+});
+
 test("text answers around the long-string threshold and large", async () => {
   for (const length of [0, 1, 16383, 16384, 16385, 65536, 1 << 20, 16 << 20]) {
     const { data } = await Probe.text({ length });

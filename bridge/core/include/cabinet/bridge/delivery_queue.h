@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace cabinet::bridge {
@@ -55,16 +54,19 @@ class DeliveryQueue {
   // `windowBytes`: how much may be queued or unacknowledged before producers wait.
   explicit DeliveryQueue(std::size_t windowBytes) : windowBytes_(windowBytes) {}
 
-  // Records a call of `realm` (a realm never seen before becomes live; one that
-  // has ended records nothing). Returns the call's host id.
-  std::uint64_t beginCall(const std::string& realm, std::uint64_t pageCallId);
+  // Records a call of `realm` and returns its host id; nothing when the realm
+  // is not live (never registered by the extension, or ended): such a call is
+  // refused, not run.
+  std::optional<std::uint64_t> beginCall(const std::string& realm, std::uint64_t pageCallId);
   // Where an answer to `callId` goes; nothing when the call has had its final
   // answer or its page has gone. A final answer ends the call.
   std::optional<CallTarget> answerTarget(std::uint64_t callId, bool final);
 
-  // A frame installed the runtime. A main frame's realm ends every other realm
-  // (keeping its own calls that came before this news); empty: no realm.
-  void realmStarted(const std::string& realm, bool mainFrame);
+  // The extension installed the runtime in frame `frameId`, with a new realm.
+  // A main frame's realm ends every other realm; any frame's new realm ends
+  // the realm its old document had. Empty: the main frame has no realm. An
+  // ended realm is forgotten: the queue keeps the live realms only.
+  void realmStarted(const std::string& realm, bool mainFrame, std::uint64_t frameId);
   std::string mainRealm() const;
   bool isLive(const std::string& realm) const;
   // The page is closing: everything is dropped, waiting producers are let go,
@@ -85,9 +87,17 @@ class DeliveryQueue {
 
   // For tests: producers waiting for room right now.
   std::size_t waitingProducers() const;
+  // For tests: the realms the queue keeps anything of.
+  std::size_t realmsKept() const;
 
  private:
-  void endRealmsLocked(const std::string& keep);
+  struct Realm {
+    std::uint64_t nextSeq = 1;
+    std::uint64_t frameId = 0;
+  };
+  // Ends the realms `ends` picks: their calls and queued items are dropped.
+  template <typename Pick>
+  void endRealmsLocked(Pick ends);
 
   const std::size_t windowBytes_;
   mutable std::mutex mutex_;
@@ -98,8 +108,7 @@ class DeliveryQueue {
   std::size_t waiting_ = 0;
   std::uint64_t nextCallId_ = 1;
   std::string mainRealm_;
-  std::unordered_map<std::string, std::uint64_t> nextSeq_;  // live realms
-  std::unordered_set<std::string> endedRealms_;
+  std::unordered_map<std::string, Realm> realms_;  // live realms
   std::unordered_map<std::uint64_t, CallTarget> calls_;
   std::deque<Item> queue_;
 };

@@ -35,7 +35,8 @@ using PageMessage = std::variant<PageCall, PageClose, PageRefusal>;
 //   {"secret": s, "realm": r, "type": "call", "id": n, "service": s, "method": m, "options": {...}}
 //   {"secret": s, "realm": r, "type": "close"}
 // Any bytes give exactly one result; a message whose secret differs from
-// `secret` is refused before anything else of it is looked at.
+// `secret` is refused before anything else of it is looked at, and so is one
+// in which any object (options included) names a key twice.
 PageMessage decodePageMessage(std::string_view bytes, std::string_view secret);
 
 // The same, for a call whose long strings travelled beside its text: the
