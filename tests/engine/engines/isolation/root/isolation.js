@@ -11,11 +11,12 @@ const imageLoads = (src) =>
   });
 
 // A frame that runs posts its query while it loads; a blocked one posts
-// nothing and fires no load event in this engine, hence the time limit.
-const frameRuns = (src) =>
+// nothing and fires no load event in this engine, hence the time limit
+// (long where the frame should run, so that only a blocked one waits it out).
+const frameRuns = (src, ms) =>
   new Promise((resolve) => {
     const frame = document.createElement("iframe");
-    let timer = setTimeout(() => settle("blocked"), 1500);
+    let timer = setTimeout(() => settle("blocked"), ms);
     const settle = (result) => {
       clearTimeout(timer);
       window.removeEventListener("message", onMessage);
@@ -39,9 +40,9 @@ test("another origin's image loads only with Cross-Origin-Resource-Policy", asyn
 });
 
 test("another origin's frame runs only with Cross-Origin-Embedder-Policy", async () => {
-  eq(await frameRuns(`${thirdParty}/frame.html?coep=1`), "ran ?coep=1", "with both");
-  eq(await frameRuns(`${thirdParty}/frame.html`), "blocked", "with neither header");
-  eq(await frameRuns(`${thirdParty}/frame.html?corp=1`), "blocked", "with only the resource policy");
+  eq(await frameRuns(`${thirdParty}/frame.html?coep=1`, 10000), "ran ?coep=1", "with both");
+  eq(await frameRuns(`${thirdParty}/frame.html`, 1500), "blocked", "with neither header");
+  eq(await frameRuns(`${thirdParty}/frame.html?corp=1`, 1500), "blocked", "with only the resource policy");
 });
 
 run();
