@@ -258,9 +258,13 @@ declare namespace Cabinet {
     path: string;
     /** "CACHE" or "LIBRARY" pick those folders; any other value (default "DOCUMENTS") the documents folder. */
     directory?: "DOCUMENTS" | "CACHE" | "LIBRARY" | (string & {});
-    /** HTTP method; default "GET". */
+    /** HTTP method, a token such as "GET" or "M-SEARCH"; default "GET". Anything else is refused ("Invalid HTTP method") before any traffic. */
     method?: string;
-    /** Request header fields; a value that is not text is sent as its JSON text. */
+    /**
+     * Request header fields; a value that is not text is sent as its JSON text.
+     * A name that is no token, or a text value holding CR, LF or NUL, is refused
+     * ("Invalid HTTP header name" / "Invalid HTTP header value") before any traffic.
+     */
     headers?: Record<string, unknown>;
     /** Query parameters added to the address, encoded; a value that is not text is sent as its JSON text. */
     params?: Record<string, unknown>;
@@ -281,8 +285,9 @@ declare namespace Cabinet {
 
   /**
    * The "progress" event of a download with `progress: true`. At most one per
-   * 0.1 s when the size is known; the last one may report fewer bytes than the
-   * body holds.
+   * 0.1 s. When the size is known the last one may report fewer bytes than the
+   * body holds; when the response states none, a last event with the whole
+   * body's byte count comes before the answer.
    */
   interface ProgressStatus {
     /** The `url` option exactly as the call passed it. */
