@@ -1,8 +1,11 @@
 // Sound for the engine tests: a looping tone as a blob URL (whatever the
 // app's origin, the media player takes blob URLs), and clock checks.
 const Sound = {
-  // A WAV of `seconds` of a 440 Hz tone, 8 kHz mono, 16 bit.
-  toneUrl(seconds = 2) {
+  // A WAV of `seconds` of a 440 Hz tone, 8 kHz mono, 16 bit. By default
+  // longer than any test may run: on a loaded machine the engine can leave a
+  // looping element stuck at 0 after its loop point (paused false, clock
+  // still), which no clock check here is about.
+  toneUrl(seconds = 120) {
     const rate = 8000, count = rate * seconds;
     const view = new DataView(new ArrayBuffer(44 + count * 2));
     const text = (at, s) => { for (let i = 0; i < s.length; i++) view.setUint8(at + i, s.charCodeAt(i)); };

@@ -8,17 +8,29 @@ let context, inDocument, detached, gamePaused, autoplayed;
 
 const playing = (audio) => !audio.paused;
 const running = (c) => c.state === "running";
-async function waitRunning(what, ...items) {
-  for (const item of items) {
-    await waitFor(() => (item instanceof HTMLMediaElement ? playing(item) : running(item)), 5000, what);
-    await Sound.waitMoving(() => item.currentTime, what);
+const sounding = (item) => (item instanceof HTMLMediaElement ? playing(item) : running(item));
+const describe = (item) =>
+  item instanceof HTMLMediaElement
+    ? `paused ${item.paused}, seeking ${item.seeking}, readyState ${item.readyState}, currentTime ${item.currentTime}`
+    : `state ${item.state}, currentTime ${item.currentTime}`;
+// Each takes the items by name, so a failure says which one.
+async function waitRunning(what, items) {
+  for (const [name, item] of Object.entries(items)) {
+    const label = `${what}: ${name}`;
+    await waitFor(() => sounding(item), 5000, label);
+    try {
+      await Sound.waitMoving(() => item.currentTime, label);
+    } catch (e) {
+      throw new Error(`${e.message} (${describe(item)})`);
+    }
   }
 }
-async function waitStopped(what, ...items) {
-  for (const item of items) {
+async function waitStopped(what, items) {
+  for (const [name, item] of Object.entries(items)) {
+    const label = `${what}: ${name}`;
     await waitFor(() => (item instanceof HTMLMediaElement ? item.paused : item.state === "suspended"),
-                  5000, what);
-    ok(!(await Sound.moves(() => item.currentTime)), `${what}: its clock stopped`);
+                  5000, label);
+    ok(!(await Sound.moves(() => item.currentTime)), `${label}: its clock stopped (${describe(item)})`);
   }
 }
 
@@ -31,19 +43,19 @@ test("sounds of every kind play", async () => {
   autoplayed.src = Sound.toneUrl();
   await Promise.all([inDocument.play(), detached.play(), gamePaused.play()]);
   gamePaused.pause();
-  await waitRunning("playing", context, inDocument, detached, autoplayed);
+  await waitRunning("playing", { context, inDocument, detached, autoplayed });
 });
 
 test("a suspend silences every running context and playing element", async () => {
   await media.suspend();
-  await waitStopped("silenced", context, inDocument, detached, autoplayed);
+  await waitStopped("silenced", { context, inDocument, detached, autoplayed });
   ok(gamePaused.paused, "the game's paused element");
 });
 
 test("a second suspend and one resume bring back what was playing, only that", async () => {
   await media.suspend();
   await media.resume();
-  await waitRunning("resumed", context, inDocument, detached, autoplayed);
+  await waitRunning("resumed", { context, inDocument, detached, autoplayed });
   await CabinetTest.sleep(300);
   ok(gamePaused.paused, "the game's paused element stays paused");
 });
@@ -62,11 +74,11 @@ test("a resume without a suspend changes nothing", async () => {
 
 test("what the game pauses while silenced stays paused", async () => {
   await media.suspend();
-  await waitStopped("silenced", context, inDocument);
+  await waitStopped("silenced", { context, inDocument });
   inDocument.pause();
   await context.suspend();
   await media.resume();
-  await waitRunning("the rest resumed", detached, autoplayed);
+  await waitRunning("the rest resumed", { detached, autoplayed });
   ok(inDocument.paused, "the element the game paused");
   eq(context.state, "suspended", "the context the game suspended");
   await context.resume();
@@ -78,9 +90,9 @@ test("a sound started while silenced is caught by the next suspend", async () =>
   const late = Sound.audio(true);
   await late.play();
   await media.suspend();
-  await waitStopped("the late sound", late);
+  await waitStopped("the late sound", { late });
   await media.resume();
-  await waitRunning("all back", late, context, inDocument, detached);
+  await waitRunning("all back", { late, context, inDocument, detached });
   late.pause();
 });
 
@@ -89,9 +101,9 @@ test("closed and collected sounds do not break a suspend", async () => {
   await closed.close();
   for (let i = 0; i < 200; i++) new Audio();
   await media.suspend();
-  await waitStopped("silenced", context);
+  await waitStopped("silenced", { context });
   await media.resume();
-  await waitRunning("resumed", context);
+  await waitRunning("resumed", { context });
 });
 
 test("the page cannot hear or send the shell's events", async () => {
@@ -102,7 +114,7 @@ test("the page cannot hear or send the shell's events", async () => {
   await media.suspend();
   await media.resume();
   eq(heard, 0, "events heard by the page");
-  await waitRunning("still playing", context, inDocument);
+  await waitRunning("still playing", { context, inDocument });
 });
 
 run();
