@@ -64,7 +64,8 @@ fi
 mkdir -p "$tmp/my games"
 tar -xzf "$archive" -C "$tmp/my games"
 launcher=$(ls "$tmp"/my\ games/*/star-catcher)
-"$launcher" --data-dir "$tmp/data" --screenshot "$tmp/archive shot.png"
+# Any free port: the bundled game's own may be held by another test meanwhile.
+"$launcher" --port 0 --data-dir "$tmp/data" --screenshot "$tmp/archive shot.png"
 status=$?
 [ "$status" = 0 ] && [ "$(head -c 4 "$tmp/archive shot.png" | od -An -c | tr -d ' ')" = "211PNG" ]
 verdict $? "the archive runs the game from a folder with a space in its name"
