@@ -13,10 +13,12 @@ const imageLoads = (src) =>
 // A frame that runs posts its query while it loads; a blocked one posts
 // nothing and fires no load event in this engine, hence the time limit
 // (long where the frame should run, so that only a blocked one waits it out).
+// The load event does not shorten it: on a loaded machine the frame's message
+// can come well after its load.
 const frameRuns = (src, ms) =>
   new Promise((resolve) => {
     const frame = document.createElement("iframe");
-    let timer = setTimeout(() => settle("blocked"), ms);
+    const timer = setTimeout(() => settle("blocked"), ms);
     const settle = (result) => {
       clearTimeout(timer);
       window.removeEventListener("message", onMessage);
@@ -26,10 +28,6 @@ const frameRuns = (src, ms) =>
       if (e.source === frame.contentWindow) settle(`ran ${e.data.thirdPartyFrame}`);
     };
     window.addEventListener("message", onMessage);
-    frame.onload = () => {
-      clearTimeout(timer);
-      timer = setTimeout(() => settle("blocked"), 250);
-    };
     frame.src = src;
     document.body.appendChild(frame);
   });
