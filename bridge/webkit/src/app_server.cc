@@ -3,7 +3,6 @@
 #include <libsoup/soup.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <future>
 #include <string_view>
 #include <thread>
@@ -25,7 +24,7 @@ struct FileBody {
   std::uint64_t offset = 0;
   std::uint64_t remaining = 0;
   std::unique_ptr<StreamDecoder> decoder;
-  std::string pending;  // read-ahead for the decoder
+  std::string pending;  // the decoder's next piece of input
 };
 
 // The promised body cannot be sent: ending the connection tells the client,
@@ -41,24 +40,24 @@ void abandon(SoupServerMessage* message) {
   }
 }
 
-// Up to `want` bytes of the file at the body's offset; false at a read failure.
-bool readFile(FileBody* body, std::string& into, std::size_t want) {
-  into.resize(want);
-  ssize_t got;
-  do {
-    got = ::pread(body->file.get(), into.data(), want, static_cast<off_t>(body->offset));
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) return false;
-  into.resize(static_cast<std::size_t>(got));
-  body->offset += static_cast<std::uint64_t>(got);
-  body->remaining -= static_cast<std::uint64_t>(got);
-  return true;
+// The size of the body's next piece: a chunk, or what is left.
+std::size_t nextPieceSize(const FileBody* body) {
+  return body->remaining < kChunkSize ? static_cast<std::size_t>(body->remaining) : kChunkSize;
 }
 
-void appendTake(SoupMessageBody* out, std::string& bytes) {
-  auto* buffer = static_cast<char*>(g_malloc(bytes.size()));
-  std::memcpy(buffer, bytes.data(), bytes.size());
-  soup_message_body_append_take(out, reinterpret_cast<guchar*>(buffer), bytes.size());
+// Reads the body's next piece into `into`, which holds nextPieceSize() bytes;
+// 0 at the end or on a read failure.
+std::size_t readNext(FileBody* body, char* into) {
+  const std::size_t want = nextPieceSize(body);
+  if (want == 0) return 0;
+  ssize_t got;
+  do {
+    got = ::pread(body->file.get(), into, want, static_cast<off_t>(body->offset));
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return 0;
+  body->offset += static_cast<std::uint64_t>(got);
+  body->remaining -= static_cast<std::uint64_t>(got);
+  return static_cast<std::size_t>(got);
 }
 
 void appendNextDecoded(SoupServerMessage* message, FileBody* body) {
@@ -67,7 +66,7 @@ void appendNextDecoded(SoupServerMessage* message, FileBody* body) {
   for (;;) {
     switch (body->decoder->decode(decoded, kChunkSize)) {
       case StreamDecoder::Status::Produced:
-        appendTake(out, decoded);
+        soup_message_body_append(out, SOUP_MEMORY_COPY, decoded.data(), decoded.size());
         return;
       case StreamDecoder::Status::Finished:
         soup_message_body_complete(out);
@@ -76,14 +75,13 @@ void appendNextDecoded(SoupServerMessage* message, FileBody* body) {
         abandon(message);
         return;
       case StreamDecoder::Status::NeedsInput: {
-        const std::size_t want =
-            body->remaining < kChunkSize ? static_cast<std::size_t>(body->remaining) : kChunkSize;
-        if (want == 0 || !readFile(body, body->pending, want)) {
+        body->pending.resize(nextPieceSize(body));
+        const std::size_t got = readNext(body, body->pending.data());
+        if (got == 0) {
           abandon(message);  // the stream ends before its end
           return;
         }
-        body->decoder->supply(
-            {reinterpret_cast<const unsigned char*>(body->pending.data()), body->pending.size()});
+        body->decoder->supply({reinterpret_cast<const unsigned char*>(body->pending.data()), got});
         break;
       }
     }
@@ -100,22 +98,15 @@ void appendNextChunk(SoupServerMessage* message, FileBody* body) {
     soup_message_body_complete(out);
     return;
   }
-  const std::size_t want =
-      body->remaining < kChunkSize ? static_cast<std::size_t>(body->remaining) : kChunkSize;
-  auto* buffer = static_cast<char*>(g_malloc(want));
-  ssize_t got;
-  do {
-    got = ::pread(body->file.get(), buffer, want, static_cast<off_t>(body->offset));
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) {
+  auto* buffer = static_cast<char*>(g_malloc(nextPieceSize(body)));
+  const std::size_t got = readNext(body, buffer);
+  if (got == 0) {
     // The file shrank or failed under us: the promised length cannot be met.
     g_free(buffer);
     abandon(message);
     return;
   }
-  body->offset += static_cast<std::uint64_t>(got);
-  body->remaining -= static_cast<std::uint64_t>(got);
-  soup_message_body_append_take(out, reinterpret_cast<guchar*>(buffer), static_cast<gsize>(got));
+  soup_message_body_append_take(out, reinterpret_cast<guchar*>(buffer), got);
 }
 
 void onWroteChunk(SoupServerMessage* message, gpointer data) {
