@@ -4,7 +4,6 @@
 
 #include <limits>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -43,31 +42,84 @@ Json* placeholder(Json& options, const Json& path) {
   return at->is_null() ? at : nullptr;
 }
 
-// Parses `bytes` (discarded when they are not JSON) and tells whether an
-// object anywhere in them names a key twice. Parsers differ on which of two
-// such members wins, so a message that could be read two ways is refused.
-Json parseMessage(std::string_view bytes, bool& duplicate) {
-  std::vector<std::unordered_set<std::string>> openObjects;
-  duplicate = false;
-  auto check = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        openObjects.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        if (!openObjects.empty()) openObjects.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!openObjects.empty() &&
-            !openObjects.back().insert(parsed.get_ref<const std::string&>()).second)
-          duplicate = true;
-        break;
-      default:
-        break;
-    }
+// Builds the message from the parser's events, as the plain parser would,
+// and notes whether an object anywhere in it names a key twice. Parsers
+// differ on which of two such members wins, so a message that could be read
+// two ways is refused. Working on the events keeps this as cheap as a plain
+// parse: the messages come at the rate the page calls.
+class MessageBuilder {
+ public:
+  Json root;
+  bool duplicate = false;
+
+  bool null() { return place(nullptr); }
+  bool boolean(bool value) { return place(value); }
+  bool number_integer(Json::number_integer_t value) { return place(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return place(value); }
+  bool number_float(Json::number_float_t value, const std::string&) { return place(value); }
+  bool string(std::string& value) { return place(std::move(value)); }
+  bool binary(Json::binary_t& value) { return place(Json::binary(std::move(value))); }
+  bool start_object(std::size_t) {
+    open_.push_back(at(Json::object()));
     return true;
-  };
-  return Json::parse(bytes.begin(), bytes.end(), check, /*allow_exceptions=*/false);
+  }
+  bool key(std::string& name) {
+    auto& members = open_.back()->get_ref<Json::object_t&>();
+    auto [member, added] = members.try_emplace(std::move(name));
+    if (!added) duplicate = true;  // the later value is kept, as a plain parse keeps it
+    member_ = &member->second;
+    return true;
+  }
+  bool end_object() {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    open_.push_back(at(Json::array()));
+    return true;
+  }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+ private:
+  // Where a value goes: the root, the end of the open array, or the member
+  // whose key came last. Objects keep their members in place, and an array
+  // only grows while it is the innermost open container.
+  Json* at(Json value) {
+    if (open_.empty()) {
+      root = std::move(value);
+      return &root;
+    }
+    Json& container = *open_.back();
+    if (container.is_array()) {
+      auto& items = container.get_ref<Json::array_t&>();
+      items.push_back(std::move(value));
+      return &items.back();
+    }
+    *member_ = std::move(value);
+    return member_;
+  }
+  bool place(Json value) {
+    at(std::move(value));
+    return true;
+  }
+
+  std::vector<Json*> open_;
+  Json* member_ = nullptr;
+};
+
+// Parses `bytes` (discarded when they are not JSON) and tells whether an
+// object anywhere in them names a key twice.
+Json parseMessage(std::string_view bytes, bool& duplicate) {
+  MessageBuilder builder;
+  if (!Json::sax_parse(bytes.begin(), bytes.end(), &builder)) return Json(Json::value_t::discarded);
+  duplicate = builder.duplicate;
+  return std::move(builder.root);
 }
 
 }  // namespace
