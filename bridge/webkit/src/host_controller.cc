@@ -111,6 +111,23 @@ struct HostController::Impl {
   GtkWindow* window = nullptr;
   std::vector<std::string> heldUrls;
   bool runtimeReady = false;
+  // Calls taken from the page in one turn of the main loop, handed to the
+  // services together at its end: one wake of a service's thread for all of
+  // them instead of one per call.
+  struct HeldCall {
+    std::uint64_t id;
+    PageCall call;
+  };
+  std::vector<HeldCall> heldCalls;
+  guint heldCallsSource = 0;
+  // Also before a call that came another way, which must not overtake them.
+  void dispatchHeldCalls() {
+    if (heldCallsSource) g_source_remove(std::exchange(heldCallsSource, 0));
+    auto calls = std::exchange(heldCalls, {});
+    for (auto& held : calls)
+      registry.dispatch(held.id, held.call.service, held.call.method, std::move(held.call.options),
+                        channel);
+  }
 };
 
 HostController::HostController(InstanceConfiguration configuration,
@@ -121,6 +138,7 @@ HostController::HostController(InstanceConfiguration configuration,
 }
 
 HostController::~HostController() {
+  if (impl_->heldCallsSource) g_source_remove(impl_->heldCallsSource);
   // Producers blocked on a full page must be let go before the queues join.
   if (impl_->channel) impl_->channel->detach();
   impl_->registry.shutdown();
@@ -225,8 +243,17 @@ void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* r
     const auto id =
         impl_->channel->beginCall(call->realm, call->id, reply, jsc_value_get_context(value));
     if (id) {
-      impl_->registry.dispatch(*id, call->service, call->method, std::move(call->options),
-                               impl_->channel);
+      impl_->heldCalls.push_back({*id, std::move(*call)});
+      if (impl_->heldCallsSource == 0)
+        impl_->heldCallsSource = g_idle_add_full(
+            G_PRIORITY_HIGH,
+            +[](gpointer data) -> gboolean {
+              auto* impl = static_cast<Impl*>(data);
+              impl->heldCallsSource = 0;  // this source ends here
+              impl->dispatchHeldCalls();
+              return G_SOURCE_REMOVE;
+            },
+            impl_.get(), nullptr);
       return;
     }
   }
@@ -267,6 +294,7 @@ bool HostController::receiveUserMessage(WebKitUserMessage* message) {
       return true;
     }
     webkit_user_message_send_reply(message, webkit_user_message_new("cabinet.accepted", nullptr));
+    impl_->dispatchHeldCalls();
     impl_->registry.dispatch(*id, call->service, call->method, std::move(call->options),
                              impl_->channel);
     return true;
