@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "cabinet/bridge/content_path.h"
+#include "cabinet/origin/content_path.h"
 #include "scratch_folder.h"
 
 namespace {
