@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "cabinet/origin/app_port.h"
 #include "manifest.h"
 
 namespace cabinet::app {
@@ -14,14 +15,6 @@ ShellConfigurationResult failure(std::string error) {
 }
 
 }  // namespace
-
-int defaultPortForAppId(std::string_view appId) {
-  constexpr int kFirst = 20000;
-  constexpr int kCount = 12000;      // up to 31999; outgoing connections start at 32768
-  std::uint32_t hash = 2166136261u;  // FNV-1a: fixed across builds and machines
-  for (unsigned char c : appId) hash = (hash ^ c) * 16777619u;
-  return kFirst + static_cast<int>(hash % kCount);
-}
 
 ShellConfigurationResult resolveShellConfiguration(const CommandLine& line,
                                                    const ShellEnvironment& environment) {
@@ -67,7 +60,7 @@ ShellConfigurationResult resolveShellConfiguration(const CommandLine& line,
   configuration.dataDir = fs::absolute(dataDir, error);
   if (error) return failure("cannot use the data dir " + dataDir.string());
 
-  configuration.port = line.port.value_or(defaultPortForAppId(configuration.appId));
+  configuration.port = line.port.value_or(origin::defaultPortForAppId(configuration.appId));
   configuration.inspect = line.inspect;
   if (line.screenshot) configuration.screenshot = fs::absolute(*line.screenshot, error);
   configuration.urls = line.urls;

@@ -45,11 +45,6 @@ struct ShellConfigurationResult {
   std::vector<std::string> warnings;
 };
 
-// The app's loopback port when none is asked for: the same for every launch
-// of one app id, so its origin (and the website data kept under it) stays.
-// Below the kernel's range for outgoing connections, which could hold it.
-int defaultPortForAppId(std::string_view appId);
-
 // The app id comes from --app-id, else the manifest, else the default; the
 // data dir from --data-dir, else the user data dir and the app id. An icon
 // that is missing or outside the web root is warned about and left out.
