@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "cabinet/base/fd_io.h"
 #include "cabinet/files/base64.h"
 #include "file_io.h"
 
@@ -92,7 +93,7 @@ std::optional<StorageFailure> putBytes(const ResolvedUrl& target, std::string_vi
                                        int openFlags, std::string_view openPurpose) {
   UniqueFd fd(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | openFlags, 0666));
   if (!fd) return StorageFailure::platform(couldNot("open", target.path, openPurpose), errno);
-  if (int error = writeAll(fd.get(), bytes)) {
+  if (int error = base::writeAll(fd.get(), bytes).error) {
     return StorageFailure::platform(couldNot("write", target.path), error);
   }
   // A failed close can mean the bytes never reached the disk.
@@ -126,7 +127,7 @@ std::optional<StorageFailure> replaceBytes(const ResolvedUrl& target, std::strin
   if (!fd) return StorageFailure::platform(couldNot("open", target.path, kPurpose), errno);
   int error = 0;
   if (oldMode && ::fchmod(fd.get(), *oldMode) != 0) error = errno;
-  if (!error) error = writeAll(fd.get(), bytes);
+  if (!error) error = base::writeAll(fd.get(), bytes).error;
   // A failed close can mean the bytes never reached the disk.
   if (const int closed = fd.close(); !error) error = closed;
   if (!error && ::rename(temporary.c_str(), destination.c_str()) != 0) error = errno;
@@ -168,7 +169,7 @@ Outcome<bridge::Json> readFileContent(const ResolvedUrl& target, Encoding encodi
     return dataResult(std::move(text.value()));
   }
   auto bytes = readBytes(fd.value().get(), maxBytes, target);
-  fd.value().close();
+  fd.value().reset();
   if (!bytes.ok()) return bytes.failure();
   TextPosition position{range.offset < 1};
   auto text = decodeText(std::move(bytes.value()), encoding, position);

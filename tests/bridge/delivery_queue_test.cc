@@ -159,7 +159,7 @@ TEST(DeliveryQueue, DroppedItemsCloseTheirStrings) {
   int fd = memfd_create("test", MFD_CLOEXEC);
   ASSERT_GE(fd, 0);
   auto withStrings = item("a");
-  withStrings.strings = FileDescriptor(fd);
+  withStrings.strings = base::UniqueFd(fd);
   queue.push(std::move(withStrings), "{}", false);
   queue.realmStarted("b", true, kMainFrame);
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // closed
