@@ -16,7 +16,6 @@ SceneConfiguration configurationForConnecting(const SceneSession& session) {
 }
 
 struct AppDelegate::SceneRecord {
-  SceneSession session;
   SceneConfiguration configuration;
   std::unique_ptr<GtkScene> scene;
   std::unique_ptr<SceneDelegate> delegate;
@@ -144,20 +143,19 @@ void AppDelegate::onUserActivity(GSimpleAction*, GVariant* parameter, gpointer d
 
 AppDelegate::SceneRecord& AppDelegate::connectScene(const SceneConnectionOptions& options) {
   auto record = std::make_unique<SceneRecord>();
-  record->session = {"scene-" + std::to_string(++sceneCount_), "application"};
-  record->configuration = configurationForConnecting(record->session);
+  ++sceneCount_;
+  record->configuration = configurationForConnecting({"application"});
   record->scene = std::make_unique<GtkScene>(
       application_.get(),
       WindowOptions{configuration_.title, !configuration_.windowed, configuration_.windowWidth,
                     configuration_.windowHeight, configuration_.resizable});
-  record->delegate = std::make_unique<SceneDelegate>(
-      events_, [] { return std::make_shared<MainViewController>(); });
+  record->delegate =
+      std::make_unique<SceneDelegate>([] { return std::make_shared<MainViewController>(); });
   SceneRecord& scene = *record;
   scenes_.push_back(std::move(record));
 
-  scene.delegate->sceneWillConnect(*scene.scene, scene.session, options);
+  scene.delegate->sceneWillConnect(*scene.scene, options);
   scene.window = scene.scene->gtkWindow();
-  if (!scene.window) return scene;
 
   scene.watcher = std::make_unique<WindowLifecycleWatcher>(
       scene.window, [this, record = &scene](ActivityState from, ActivityState to) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "application_state.h"
-#include "bridge_scene_events.h"
 #include "cabinet/base/object_ptr.h"
 #include "scene_delegate.h"
 #include "shell_configuration.h"
@@ -26,7 +25,7 @@ class WindowLifecycleWatcher;
 
 // The application delegate on GtkApplication: keeps the screen awake once
 // launched, gives every request to show the game its scene and window, and
-// turns URL opens and user activities into scene events.
+// hands URL opens and user activities to the scene in front.
 class AppDelegate {
  public:
   // GApplication action carrying a user activity: (activity type, web page
@@ -63,7 +62,6 @@ class AppDelegate {
 
   ShellConfiguration configuration_;
   glib::ObjectPtr<GtkApplication> application_;
-  BridgeSceneEvents events_;
   ApplicationState applicationState_;
   std::vector<std::unique_ptr<SceneRecord>> scenes_;
   std::vector<std::unique_ptr<SceneRecord>> closing_;

@@ -56,6 +56,10 @@ GtkWidget* MainViewController::loadViewIfNeeded() {
   return view();
 }
 
+void MainViewController::openUrls(const std::vector<std::string>& urls) {
+  HostController::openUrls(urls);
+}
+
 bridge::WebViewConfiguration MainViewController::webViewConfiguration(
     const bridge::InstanceConfiguration& configuration) {
   bridge::WebViewConfiguration webConfiguration =

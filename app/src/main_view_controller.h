@@ -33,6 +33,7 @@ class MainViewController : public bridge::HostController, public WebContentContr
 
   void didMoveToWindow(GtkWindow* window) override;
   GtkWidget* loadViewIfNeeded() override;
+  void openUrls(const std::vector<std::string>& urls) override;
 
  protected:
   bridge::WebViewConfiguration webViewConfiguration(
