@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 namespace cabinet::bridge {
 namespace {
 
@@ -17,7 +19,7 @@ struct OriginCase {
 
 class AppOrigin : public ::testing::TestWithParam<OriginCase> {};
 
-TEST_P(AppOrigin, Table) {
+TEST_P(AppOrigin, MatchesOnlyItsOwnUrls) {
   EXPECT_EQ(urlHasOrigin(GetParam().url, kAppOrigin), GetParam().matches) << GetParam().url;
 }
 
@@ -40,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OriginCase{"InsideData", "data:text/html,http://127.0.0.1:41234/", false},
                       OriginCase{"AboutBlank", "about:blank", false},
                       OriginCase{"Empty", "", false}),
-    [](const ::testing::TestParamInfo<OriginCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(AppOrigin, HostComparedWithoutCase) {
   EXPECT_TRUE(urlHasOrigin("http://LOCALHOST:8080/a", "http://localhost:8080"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 #include <stdexcept>
 #include <thread>
 
@@ -75,6 +77,7 @@ TEST(ServiceRegistry, KeepAliveAnswersPassThrough) {
 }
 
 struct Unknown {
+  const char* name;
   const char* service;
   const char* method;
   const char* code;
@@ -98,13 +101,15 @@ TEST_P(UnknownTargets, AreRejectedAtOnceWithAClearError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnknownTargets,
-    ::testing::Values(Unknown{"Nope", "echo", "UNKNOWN_SERVICE",
+    ::testing::Values(Unknown{"UnknownService", "Nope", "echo", "UNKNOWN_SERVICE",
                               "The service \"Nope\" does not exist."},
-                      Unknown{"", "echo", "UNKNOWN_SERVICE", "The service \"\" does not exist."},
-                      Unknown{"Sample", "nope", "UNKNOWN_METHOD",
+                      Unknown{"NoService", "", "echo", "UNKNOWN_SERVICE",
+                              "The service \"\" does not exist."},
+                      Unknown{"UnknownMethod", "Sample", "nope", "UNKNOWN_METHOD",
                               "The service \"Sample\" has no method \"nope\"."},
-                      Unknown{"Sample", "Echo", "UNKNOWN_METHOD",
-                              "The service \"Sample\" has no method \"Echo\"."}));
+                      Unknown{"MethodOfAnotherCase", "Sample", "Echo", "UNKNOWN_METHOD",
+                              "The service \"Sample\" has no method \"Echo\"."}),
+    CaseName());
 
 TEST(ServiceRegistry, AThrowingOrForgetfulHandlerStillAnswers) {
   Call::MisuseHandler previous = Call::setMisuseHandler([](std::string_view) {});
