@@ -205,22 +205,22 @@ void AppDelegate::takeScreenshot(SceneRecord& record) {
     return;
   }
   saveScreenshotWhenShown(record.window, controller->webView(), *configuration_.screenshot,
-                          [this](std::string error) { screenshotFinished(std::move(error)); });
+                          [this](Result<> saved) { screenshotFinished(std::move(saved)); });
   // A page that never shows must not keep a headless run waiting for ever.
   g_timeout_add_seconds(
       kScreenshotTimeoutSeconds,
       [](gpointer data) -> gboolean {
-        static_cast<AppDelegate*>(data)->screenshotFinished("the page did not show in time");
+        static_cast<AppDelegate*>(data)->screenshotFinished(fail("the page did not show in time"));
         return G_SOURCE_REMOVE;
       },
       this);
 }
 
-void AppDelegate::screenshotFinished(std::string error) {
+void AppDelegate::screenshotFinished(Result<> saved) {
   if (screenshotFinished_) return;
   screenshotFinished_ = true;
-  if (!error.empty()) {
-    std::cerr << "cabinet: screenshot failed: " << error << "\n";
+  if (!saved.ok()) {
+    std::cerr << "cabinet: screenshot failed: " << saved.error().message << "\n";
     exitStatus_ = 1;
   }
   g_application_quit(G_APPLICATION(application_.get()));

@@ -58,7 +58,7 @@ class AppDelegate {
   SceneRecord* frontScene();
   void sceneClosed(SceneRecord* record);
   void takeScreenshot(SceneRecord& record);
-  void screenshotFinished(std::string error);
+  void screenshotFinished(Result<> saved);
 
   ShellConfiguration configuration_;
   glib::ObjectPtr<GtkApplication> application_;

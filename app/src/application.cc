@@ -60,14 +60,14 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   }
 
   const char* dataHome = g_get_user_data_dir();
-  ShellConfigurationResult resolved =
+  Result<ResolvedShell> resolved =
       resolveShellConfiguration(*parsed.commandLine, {dataHome, bundledGame()});
-  if (!resolved.configuration) {
-    std::cerr << "cabinet: " << resolved.error << "\n";
+  if (!resolved.ok()) {
+    std::cerr << "cabinet: " << resolved.error().message << "\n";
     return kUsageError;
   }
-  for (const std::string& warning : resolved.warnings) std::cerr << "cabinet: " << warning << "\n";
-  ShellConfiguration& configuration = *resolved.configuration;
+  for (const std::string& warning : resolved->warnings) std::cerr << "cabinet: " << warning << "\n";
+  ShellConfiguration& configuration = resolved->configuration;
 
   // On X11 the window's class is the program name: the app id lets the desktop
   // match the window to the game's desktop entry.

@@ -158,19 +158,19 @@ Outcome<bridge::Json> readFileContent(const ResolvedUrl& target, Encoding encodi
                                       ReadRange range) {
   if (!itemExists(target.path)) return StorageFailure::itemMissing(target.path);
   auto fd = openForReading(target);
-  if (!fd.ok()) return fd.failure();
+  if (!fd.ok()) return fd.error();
   const bool whole = range.whole();
   if (auto failure = seekTo(fd.value().get(), range.offset, target)) return std::move(*failure);
   const std::uint64_t maxBytes = range.length >= 1 ? std::uint64_t(range.length) : kUnlimited;
 
   if (encoding == Encoding::Binary) {
     auto text = readAsBase64(fd.value().get(), maxBytes, target);
-    if (!text.ok()) return text.failure();
+    if (!text.ok()) return text.error();
     return dataResult(std::move(text.value()));
   }
   auto bytes = readBytes(fd.value().get(), maxBytes, target);
   fd.value().reset();
-  if (!bytes.ok()) return bytes.failure();
+  if (!bytes.ok()) return bytes.error();
   TextPosition position{range.offset < 1};
   auto text = decodeText(std::move(bytes.value()), encoding, position);
   if (!text) {
@@ -239,7 +239,7 @@ Outcome<bridge::Json> writeFileContent(const ResolvedUrl& target, DataToWrite& d
 Outcome<Done> appendFileContent(const ResolvedUrl& target, DataToWrite& data, bool recursive) {
   if (!itemExists(target.path)) {
     auto written = writeFileContent(target, data, recursive);
-    if (!written.ok()) return written.failure();
+    if (!written.ok()) return written.error();
     return Done{};
   }
   const auto bytes = data.encode(false);

@@ -152,7 +152,7 @@ void HostController::viewDidLoad() {
   for (auto& factory : impl_->factories) {
     std::shared_ptr<Service> service = factory ? factory(*this) : nullptr;
     if (!service) continue;
-    if (!impl_->registry.add(service)) {
+    if (!impl_->registry.add(service).ok()) {
       logLine({"[Cabinet] a second service named", service->bridgeName(), "was not registered"});
       continue;
     }
