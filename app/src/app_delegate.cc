@@ -23,9 +23,8 @@ struct AppDelegate::SceneRecord {
   GtkWindow* window = nullptr;
 };
 
-AppDelegate::AppDelegate(ShellConfiguration configuration)
-    : configuration_(std::move(configuration)),
-      applicationState_(NotificationCenter::defaultCenter()) {}
+AppDelegate::AppDelegate(ShellConfiguration configuration, NotificationCenter& notifications)
+    : configuration_(std::move(configuration)), applicationState_(notifications) {}
 
 AppDelegate::~AppDelegate() = default;
 

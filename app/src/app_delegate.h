@@ -32,7 +32,9 @@ class AppDelegate {
   // URL or "").
   static constexpr const char* kUserActivityAction = "continue-user-activity";
 
-  explicit AppDelegate(ShellConfiguration configuration);
+  // `notifications` gets the application's lifecycle notifications; it
+  // outlives the delegate.
+  AppDelegate(ShellConfiguration configuration, NotificationCenter& notifications);
   ~AppDelegate();
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;

@@ -92,10 +92,11 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   instance.inspector = configuration.inspect;
   std::vector<bridge::ServiceFactory> services = shippedServices();
   for (auto& factory : extraServices) services.push_back(std::move(factory));
-  MainViewController::setDefaults(
-      {std::move(instance), std::move(services), configuration.pauseAudioInBackground});
+  NotificationCenter notifications;
+  MainViewController::setDefaults({std::move(instance), std::move(services),
+                                   configuration.pauseAudioInBackground, &notifications});
 
-  AppDelegate delegate(std::move(configuration));
+  AppDelegate delegate(std::move(configuration), notifications);
   return delegate.run(argc > 0 ? argv[0] : "cabinet");
 }
 

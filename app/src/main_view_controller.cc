@@ -35,7 +35,8 @@ MainViewController::~MainViewController() {
 
 void MainViewController::viewDidLoad() {
   HostController::viewDidLoad();
-  setupAudioLifecycleObservers();
+  if (NotificationCenter* notifications = defaults().notifications)
+    setupAudioLifecycleObservers(*notifications);
   if (WebKitWebView* view = webView())
     g_signal_connect(view, "close", G_CALLBACK(&MainViewController::onWebViewClose), this);
 }

@@ -19,6 +19,8 @@ class MainViewController : public bridge::HostController, public WebContentContr
     bridge::InstanceConfiguration configuration;
     std::vector<bridge::ServiceFactory> services;
     bool pauseAudioInBackground = true;
+    // The application's notifications the game's audio follows; none when null.
+    NotificationCenter* notifications = nullptr;
   };
   static void setDefaults(Defaults defaults);
   static const Defaults& defaults();
