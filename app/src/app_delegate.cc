@@ -185,6 +185,12 @@ void AppDelegate::sceneClosed(SceneRecord* record) {
   std::unique_ptr<SceneRecord> closing = std::move(*it);
   scenes_.erase(it);
   applicationState_.windowRemoved(closing.get());
+  // A game that stopped for good ends the shell with a failure.
+  if (closing->delegate && closing->delegate->window) {
+    auto* controller =
+        dynamic_cast<MainViewController*>(closing->delegate->window->rootViewController());
+    if (controller && controller->pageGaveUp()) exitStatus_ = 1;
+  }
   closing->watcher.reset();
   // The window is still being taken down: let its controller go once that is over.
   closing_.push_back(std::move(closing));

@@ -16,6 +16,7 @@
 #include "cabinet/origin/app_origin.h"
 #include "cabinet/webview/navigation_policy.h"
 #include "cabinet/webview/network_session.h"
+#include "cabinet/webview/page_recovery.h"
 #include "cabinet/webview/webkit_cookie_store.h"
 #include "cabinet/webview/webkit_permissions.h"
 #include "page_channel.h"
@@ -93,6 +94,7 @@ struct HostController::Impl {
   GtkWindow* window = nullptr;
   std::vector<std::string> heldUrls;
   bool runtimeReady = false;
+  webview::PageRecovery recovery;
 };
 
 HostController::HostController(InstanceConfiguration configuration,
@@ -182,8 +184,11 @@ void HostController::viewDidLoad() {
       this);
   g_signal_connect(
       view, "web-process-terminated",
-      G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
-        static_cast<HostController*>(self)->impl_->channel->pageGone();
+      G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                     gpointer self) {
+        Impl& impl = *static_cast<HostController*>(self)->impl_;
+        impl.channel->pageGone();
+        impl.recovery.pageEnded(view, impl.window, reason, origin::appIndexUrl());
       }),
       this);
   webview::installNavigationPolicy(view);
@@ -306,6 +311,10 @@ void HostController::setPageMediaSuspended(bool suspended) {
   if (impl_->channel)
     impl_->channel->sendEvent(kPageMediaEventService, suspended ? "suspend" : "resume",
                               Json::object());
+}
+
+bool HostController::pageGaveUp() const noexcept {
+  return impl_->recovery.gaveUp();
 }
 
 void HostController::openUrls(const std::vector<std::string>& urls) {
