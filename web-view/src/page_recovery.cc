@@ -14,8 +14,8 @@ constexpr const char* kStoppedMessage =
     "Close this window to quit.";
 
 void showStoppedMessage(GtkWindow* window, WebKitWebProcessTerminationReason reason) {
-  glib::CharPtr text(g_strdup_printf(kStoppedMessage, PageRestarts::kLimit,
-                                     terminationReasonText(reason)));
+  glib::CharPtr text(
+      g_strdup_printf(kStoppedMessage, PageRestarts::kLimit, terminationReasonText(reason)));
   GtkWidget* label = gtk_label_new(text.get());
   gtk_label_set_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);

@@ -184,8 +184,7 @@ void HostController::viewDidLoad() {
       this);
   g_signal_connect(
       view, "web-process-terminated",
-      G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                     gpointer self) {
+      G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
         Impl& impl = *static_cast<HostController*>(self)->impl_;
         impl.channel->pageGone();
         impl.recovery.pageEnded(view, impl.window, reason, origin::appIndexUrl());
