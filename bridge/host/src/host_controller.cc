@@ -139,10 +139,8 @@ void HostController::viewDidLoad() {
     impl_->configuration.cookieStore =
         webview::makeWebKitCookieStore(configuration.networkSession.get());
 
-  // Games start their music without a click: the settings' switch alone
-  // still leaves an AudioContext suspended and play() refused.
-  auto policies = glib::ObjectPtr<WebKitWebsitePolicies>::adopt(
-      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  // Autoplay as the permission policy says.
+  auto policies = webview::makeWebsitePolicies();
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", configuration.webContext.get(),
                    "network-session", configuration.networkSession.get(), "user-content-manager",
