@@ -216,6 +216,12 @@ void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* r
       webkit_web_view_try_close(impl_->webView.get());
     return;
   }
+  if (auto* leave = std::get_if<PageLeave>(&message)) {
+    auto done = glib::ObjectPtr<JSCValue>::adopt(jsc_value_new_null(jsc_value_get_context(value)));
+    webkit_script_message_reply_return_value(reply, done.get());
+    if (leave->realm == impl_->channel->mainRealm()) webview::leaveForBrowser(leave->url.c_str());
+    return;
+  }
   // Refused: no service hears of it.
   webkit_script_message_reply_return_error_message(reply, "The message was refused.");
 }
