@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto target = cabinet::origin::resolveContentPath(tree.root, urlPath);
   if (!target) return 0;
   if (target->kind == cabinet::origin::ContentTarget::Kind::Folder) {
-    if (target->slashed.empty() || target->slashed.front() != '/' || target->slashed.back() != '/' ||
-        target->slashed.compare(0, 2, "//") == 0)
+    if (target->slashed.empty() || target->slashed.front() != '/' ||
+        target->slashed.back() != '/' || target->slashed.compare(0, 2, "//") == 0)
       fail("a folder's redirect could leave the origin: '" + target->slashed + "'");
     return 0;
   }

@@ -1,8 +1,8 @@
 // Whole request heads (method, target, header fields) sent on a socket to the
 // real app server, over a web root with a dotfile and a link out of it, and a
 // secret beside it. The input is the head, one line per "\n"; "$HOST" stands
-// for the server's own Host. Property: every answer is an HTTP response, and
-// no answer ever holds the secret or the dotfile.
+// for the server's own Host; the head gets "Connection: close" last. Property: every answer is an
+// HTTP response, and no answer ever holds the secret or the dotfile.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -73,7 +73,9 @@ std::string headFrom(std::string_view input, const std::string& host) {
     }
   }
   for (std::size_t at; (at = head.find("$HOST")) != std::string::npos;) head.replace(at, 5, host);
-  return head + "\r\n\r\n";
+  // The last request asks to be the last: the server keeps a connection the
+  // client has half-closed, and each input should end with its answers.
+  return head + "\r\nConnection: close\r\n\r\n";
 }
 
 std::string exchange(int port, const std::string& bytes) {
@@ -103,6 +105,17 @@ std::string exchange(int port, const std::string& bytes) {
 }
 
 }  // namespace
+
+// libsoup 3.2 leaks the request line's copies when it answers an unknown
+// Transfer-Encoding with 501 itself (soup_headers_parse_request, before any
+// code of ours runs). GLib and libsoup have no frame pointers, so only a full
+// unwind shows the leak's libsoup frames for the suppression to match.
+extern "C" const char* __asan_default_options() {
+  return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:soup_headers_parse_request\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Site site;

@@ -48,7 +48,8 @@ std::size_t fetch(int port, const std::string& request) {
   if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) std::exit(1);
   std::size_t total = 0;
   char buffer[65536];
-  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) total += static_cast<std::size_t>(n);
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    total += static_cast<std::size_t>(n);
   ::close(fd);
   return total;
 }

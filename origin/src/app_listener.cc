@@ -96,8 +96,7 @@ void AppListener::watch() {
     retry_ = nullptr;
   }
   watch_ = g_unix_fd_source_new(socket_.get(), G_IO_IN);
-  g_source_set_callback(watch_, G_SOURCE_FUNC(&AppListener::onReadable), this,
-                        nullptr);
+  g_source_set_callback(watch_, G_SOURCE_FUNC(&AppListener::onReadable), this, nullptr);
   g_source_attach(watch_, context_);
   // Whatever waited while the watch was off is taken now.
   acceptPending();

@@ -221,8 +221,12 @@ void AppServer::Impl::respond(SoupServerMessage* message, ContentResponse respon
   std::string firstPiece;
   Piece first = Piece::Data;
   if (response.file) {
-    fileBody.reset(new FileBody{std::move(response.file), response.offset, response.length,
-                                StreamDecoder::create(response.decode), listener.get(), {}});
+    fileBody.reset(new FileBody{std::move(response.file),
+                                response.offset,
+                                response.length,
+                                StreamDecoder::create(response.decode),
+                                listener.get(),
+                                {}});
     // A stream broken from its start is answered 500 before any byte of it,
     // for HEAD as for GET.
     if (fileBody->decoder) {
@@ -324,8 +328,7 @@ void AppServer::Impl::run(int wantedPort, std::promise<Result<>>& ready) {
   glib::ErrorPtr error;
   if (opened && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
     silentEnd = base::UniqueFd(pair[1]);
-    auto placeholder =
-        glib::ObjectPtr<GSocket>::adopt(g_socket_new_from_fd(pair[0], error.out()));
+    auto placeholder = glib::ObjectPtr<GSocket>::adopt(g_socket_new_from_fd(pair[0], error.out()));
     if (!placeholder) {
       ::close(pair[0]);
     } else if (!soup_server_listen_socket(server.get(), placeholder.get(),

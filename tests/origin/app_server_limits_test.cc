@@ -65,9 +65,10 @@ TEST_F(AppServerLimits, OnlyTheSameUserIsServed) {
   // curl exits 0 only when it got an answer.
   EXPECT_EQ(run("curl -sS -o /dev/null --max-time 10 " + url), 0) << "the player is refused";
   // 52: the connection ended with no answer (not 7, no connection at all).
-  const int other = run("setpriv --reuid=nobody --regid=nogroup --clear-groups curl -sS -o "
-                        "/dev/null --max-time 10 " +
-                        url + " 2>/dev/null");
+  const int other =
+      run("setpriv --reuid=nobody --regid=nogroup --clear-groups curl -sS -o "
+          "/dev/null --max-time 10 " +
+          url + " 2>/dev/null");
   EXPECT_TRUE(other == 52 || other == 56) << "curl as nobody exited " << other;
   EXPECT_TRUE(answered());
 }

@@ -16,7 +16,8 @@ namespace {
 
 std::string sample(std::size_t bytes) {
   std::string text;
-  for (int i = 0; text.size() < bytes; ++i) text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+  for (int i = 0; text.size() < bytes; ++i)
+    text += "line " + std::to_string(i * 7919 % 1000) + "\n";
   return text;
 }
 
@@ -65,8 +66,8 @@ struct Row {
   int status;
   std::optional<std::string> body = std::nullopt;
   std::vector<std::pair<std::string, std::string>> headers = {};  // "": must be absent
-  bool complete = true;   // the whole body came, its closing chunk included
-  bool closes = false;    // the server ends the connection after its answer
+  bool complete = true;  // the whole body came, its closing chunk included
+  bool closes = false;   // the server ends the connection after its answer
   std::size_t answers = 1;
 };
 
@@ -125,9 +126,15 @@ TEST_F(AppServerProtocol, DotfilesAreNotServed) {
 
 TEST_F(AppServerProtocol, FoldersLiveUnderTheirSlash) {
   const Row rows[] = {
-      {"a folder without its slash", ask("GET", "/level"), 308, std::nullopt,
+      {"a folder without its slash",
+       ask("GET", "/level"),
+       308,
+       std::nullopt,
        {{"location", "/level/"}}},
-      {"the query goes along", ask("GET", "/level?stage=2"), 308, std::nullopt,
+      {"the query goes along",
+       ask("GET", "/level?stage=2"),
+       308,
+       std::nullopt,
        {{"location", "/level/?stage=2"}}},
       {"its index under the slash", ask("GET", "/level/"), 200, "level page"},
       {"a file is no folder", ask("GET", "/digits.txt/"), 404},
@@ -138,7 +145,10 @@ TEST_F(AppServerProtocol, FoldersLiveUnderTheirSlash) {
 TEST_F(AppServerProtocol, HeadAnswersWhatGetWould) {
   const Row rows[] = {
       {"a file", ask("HEAD", "/digits.txt"), 200, "", {{"content-length", "10"}}},
-      {"a file decoded on the way", ask("HEAD", "/Build/game.js.gz"), 200, "",
+      {"a file decoded on the way",
+       ask("HEAD", "/Build/game.js.gz"),
+       200,
+       "",
        {{"content-length", ""},
         {"transfer-encoding", "chunked"},
         {"content-type", "text/javascript; charset=utf-8"}}},
@@ -153,10 +163,13 @@ TEST_F(AppServerProtocol, DecodedBodiesAreWholeOrVisiblyBroken) {
   const Row rows[] = {
       {"every gzip member", ask("GET", "/Build/game.js.gz"), 200, "var a = 1;\nvar b = 2;\n"},
       {"broken from its start: 500 before any byte", ask("GET", "/broken.js.gz"), 500},
-      {"gzip, garbage after the stream", ask("GET", "/tail.data.gz"), 200, std::nullopt, {},
-       false},
+      {"gzip, garbage after the stream", ask("GET", "/tail.data.gz"), 200, std::nullopt, {}, false},
       {"brotli cut short", ask("GET", "/cut.wasm.br"), 200, std::nullopt, {}, false},
-      {"brotli, garbage after the stream", ask("GET", "/tail.wasm.br"), 200, std::nullopt, {},
+      {"brotli, garbage after the stream",
+       ask("GET", "/tail.wasm.br"),
+       200,
+       std::nullopt,
+       {},
        false},
   };
   for (const Row& row : rows) check(row, server->port());
@@ -169,22 +182,42 @@ TEST_F(AppServerProtocol, FramingAndHostByTheRules) {
       {"Content-Length beside Transfer-Encoding",
        "GET /digits.txt HTTP/1.1\r\nHost: " + host +
            "\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + hidden,
-       400, std::nullopt, {}, true, true},
+       400,
+       std::nullopt,
+       {},
+       true,
+       true},
       {"two Content-Lengths that differ",
        "GET /digits.txt HTTP/1.1\r\nHost: " + host +
            "\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\nhello" + hidden,
-       400, std::nullopt, {}, true, true},
+       400,
+       std::nullopt,
+       {},
+       true,
+       true},
       {"a Content-Length list that differs",
        "GET /digits.txt HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 0, 5\r\n\r\nhello" +
            hidden,
-       400, std::nullopt, {}, true, true},
+       400,
+       std::nullopt,
+       {},
+       true,
+       true},
       {"two Hosts, a foreign one first",
-       "GET /digits.txt HTTP/1.1\r\nHost: evil.example:" + port + "\r\nHost: " + host +
-           "\r\n\r\n" + hidden,
-       400, std::nullopt, {}, true, true},
+       "GET /digits.txt HTTP/1.1\r\nHost: evil.example:" + port + "\r\nHost: " + host + "\r\n\r\n" +
+           hidden,
+       400,
+       std::nullopt,
+       {},
+       true,
+       true},
       {"two equal Hosts",
        "GET /digits.txt HTTP/1.1\r\nHost: " + host + "\r\nHost: " + host + "\r\n\r\n" + hidden,
-       400, std::nullopt, {}, true, true},
+       400,
+       std::nullopt,
+       {},
+       true,
+       true},
       {"another Host",
        "GET /digits.txt HTTP/1.1\r\nHost: evil.example:" + port + "\r\nConnection: close\r\n\r\n",
        421, "Misdirected Request\n"},

@@ -100,11 +100,8 @@ TEST_F(ContentHandlerTest, HeadersDescribeTheBody) {
   EXPECT_FALSE(head.file);
   EXPECT_EQ(head.length, 0u);
 
-  auto folder = handler.handle({.method = "GET",
-                                 .path = "/sub",
-                                 .range = "",
-                                 .acceptEncoding = "",
-                                 .query = "level=2"});
+  auto folder = handler.handle(
+      {.method = "GET", .path = "/sub", .range = "", .acceptEncoding = "", .query = "level=2"});
   EXPECT_EQ(folder.header("Location"), "/sub/?level=2");
 
   auto refused =

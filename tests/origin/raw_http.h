@@ -106,7 +106,8 @@ inline std::vector<Response> parse(std::string in, bool head) {
         }
       }
     } else {
-      const std::size_t length = std::strtoul(response.headers["content-length"].c_str(), nullptr, 10);
+      const std::size_t length =
+          std::strtoul(response.headers["content-length"].c_str(), nullptr, 10);
       response.body = in.substr(0, length);
       response.complete = in.size() >= length;
       in.erase(0, length);
@@ -123,7 +124,8 @@ inline Exchange exchange(int port, const std::string& request, bool head = false
   Exchange result;
   const int fd = connectTo(port);
   if (fd < 0) return result;
-  if (sendAll(fd, request)) result.responses = parse(readAll(fd, patienceSeconds, &result.closed), head);
+  if (sendAll(fd, request))
+    result.responses = parse(readAll(fd, patienceSeconds, &result.closed), head);
   ::close(fd);
   return result;
 }
