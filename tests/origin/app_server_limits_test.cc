@@ -73,6 +73,37 @@ TEST_F(AppServerLimits, OnlyTheSameUserIsServed) {
   EXPECT_TRUE(answered());
 }
 
+// A start that fails for want of permission says so, and does not send the
+// player to --port, which would not help.
+TEST_F(AppServerLimits, APortNotAllowedSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe[0]);
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+    auto started = AppServer::start({.webRoot = "/", .port = 1});
+    const std::string message = started ? "" : started.error().message;
+    if (::write(pipe[1], message.data(), message.size()) < 0) ::_exit(3);
+    ::_exit(started ? 1 : 0);
+  }
+  ::close(pipe[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+    message.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == 1) GTEST_SKIP() << "this machine lets any user have port 1";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(message.find("permission"), std::string::npos) << message;
+  EXPECT_EQ(message.find("--port"), std::string::npos) << message;
+}
+
 // Beyond the cap the oldest idle connection goes, never the new one.
 TEST_F(AppServerLimits, ConnectionsAreCappedOldestIdleFirst) {
   start({.webRoot = {}, .maxConnections = 4});
