@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,32 +76,33 @@ TEST_F(AppServerLimits, OnlyTheSameUserIsServed) {
 }
 
 // A start that fails for want of permission says so, and does not send the
-// player to --port, which would not help.
+// player to --port, which would not help. The test binary runs itself as
+// nobody (a fork would start the server's thread in a copy of a threaded
+// process), and in that run only tries the port.
 TEST_F(AppServerLimits, APortNotAllowedSaysSo) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  int pipe[2];
-  ASSERT_EQ(::pipe(pipe), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipe[0]);
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+  if (std::getenv("CABINET_TEST_TRY_PORT_1")) {
     auto started = AppServer::start({.webRoot = "/", .port = 1});
-    const std::string message = started ? "" : started.error().message;
-    if (::write(pipe[1], message.data(), message.size()) < 0) ::_exit(3);
-    ::_exit(started ? 1 : 0);
+    std::printf("start: %s\n", started ? "served" : started.error().message.c_str());
+    return;
   }
-  ::close(pipe[1]);
-  std::string message;
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  if (run("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs setpriv";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  FILE* child = ::popen(("setpriv --reuid=nobody --regid=nogroup --clear-groups env "
+                         "CABINET_TEST_TRY_PORT_1=1 '" +
+                         self + "' --gtest_filter=AppServerLimits.APortNotAllowedSaysSo 2>&1")
+                            .c_str(),
+                        "r");
+  ASSERT_TRUE(child);
+  std::string output;
   char buffer[512];
-  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-    message.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipe[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-  if (WEXITSTATUS(status) == 1) GTEST_SKIP() << "this machine lets any user have port 1";
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, child)) > 0;)
+    output.append(buffer, n);
+  ::pclose(child);
+  const auto at = output.find("start: ");
+  ASSERT_NE(at, std::string::npos) << output;
+  const std::string message = output.substr(at + 7, output.find('\n', at) - at - 7);
+  if (message == "served") GTEST_SKIP() << "this machine lets any user have port 1";
   EXPECT_NE(message.find("permission"), std::string::npos) << message;
   EXPECT_EQ(message.find("--port"), std::string::npos) << message;
 }
