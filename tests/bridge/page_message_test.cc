@@ -42,6 +42,14 @@ TEST(PageMessage, DecodesClose) {
   EXPECT_EQ(std::get<PageClose>(message).realm, "r9");
 }
 
+TEST(PageMessage, DecodesLeave) {
+  auto message = decodePageMessage(
+      R"({"secret":"s3cret","realm":"r9","type":"leave","url":"https://example.com/"})", kSecret);
+  ASSERT_TRUE(std::holds_alternative<PageLeave>(message));
+  EXPECT_EQ(std::get<PageLeave>(message).realm, "r9");
+  EXPECT_EQ(std::get<PageLeave>(message).url, "https://example.com/");
+}
+
 struct Refused {
   const char* name;
   const char* text;
@@ -72,6 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "wrong secret"},
         Refused{"SecretNotAString", R"({"secret":7,"realm":"r","type":"close"})", "wrong secret"},
         Refused{"NoRealm", R"({"secret":"s3cret","type":"close"})", "no realm"},
+        Refused{"LeaveWithoutUrl", R"({"secret":"s3cret","realm":"r","type":"leave"})", "no url"},
+        Refused{"LeaveWithEmptyUrl", R"({"secret":"s3cret","realm":"r","type":"leave","url":""})",
+                "no url"},
+        Refused{"LeaveWithUrlNotAString",
+                R"({"secret":"s3cret","realm":"r","type":"leave","url":7})", "no url"},
+        Refused{"LeaveWithWrongSecret",
+                R"({"secret":"guess","realm":"r","type":"leave","url":"https://a/"})",
+                "wrong secret"},
         Refused{"EmptyRealm", R"({"secret":"s3cret","realm":"","type":"close"})", "no realm"},
         Refused{"NoType", R"({"secret":"s3cret","realm":"r"})", "no type"},
         Refused{"UnknownType", R"({"secret":"s3cret","realm":"r","type":"reboot"})",
