@@ -2,7 +2,7 @@
 // may ask for them, against a real web root holding symbolic links inside,
 // outside, dangling and looping. Property: a request names a regular file
 // whose real path lies inside the root, or nothing; and the decoded segments
-// never hold a separator, a NUL or "..".
+// never hold a separator, a NUL or ".."; a folder's redirect stays a path.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "cabinet/bridge/content_path.h"
+#include "cabinet/origin/content_path.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -64,15 +64,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Tree tree;
   const std::string_view urlPath(reinterpret_cast<const char*>(data), size);
 
-  if (auto segments = cabinet::bridge::decodeRequestPath(urlPath)) {
+  if (auto segments = cabinet::origin::decodeRequestPath(urlPath)) {
     for (const std::string& segment : *segments) {
       if (segment.empty() || segment == "." || segment == ".." ||
           segment.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
         fail("a decoded segment could name another place: '" + segment + "'");
     }
   }
-  const auto file = cabinet::bridge::resolveContentPath(tree.root, urlPath);
-  if (!file) return 0;
+  const auto target = cabinet::origin::resolveContentPath(tree.root, urlPath);
+  if (!target) return 0;
+  if (target->kind == cabinet::origin::ContentTarget::Kind::Folder) {
+    if (target->slashed.empty() || target->slashed.front() != '/' ||
+        target->slashed.back() != '/' || target->slashed.compare(0, 2, "//") == 0)
+      fail("a folder's redirect could leave the origin: '" + target->slashed + "'");
+    return 0;
+  }
+  const fs::path* file = &target->file;
   std::error_code error;
   const fs::path real = fs::canonical(*file, error);
   if (error || !fs::is_regular_file(real, error)) fail("not a regular file: " + file->string());

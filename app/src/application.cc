@@ -1,0 +1,103 @@
+#include "cabinet/app/application.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "app_delegate.h"
+#include "command_line.h"
+#include "main_view_controller.h"
+#include "service_list.h"
+#include "shell_configuration.h"
+#include "storage_container.h"
+#include "window_icon.h"
+
+namespace cabinet::app {
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kRunError = 1;
+
+// The bundled game: installed beside an installed binary, else the source tree's.
+std::filesystem::path bundledGame() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error && exe.parent_path() == std::filesystem::path(CABINET_INSTALL_BINDIR))
+    return CABINET_INSTALLED_GAME_DIR;
+  return CABINET_SOURCE_GAME_DIR;
+}
+
+bool hasDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+int noDisplay() {
+  std::cerr << "cabinet: no display to open the game's window on (neither DISPLAY nor\n"
+               "WAYLAND_DISPLAY works). On a machine without a screen, run it under\n"
+               "xvfb-run, e.g.: xvfb-run -a cabinet --screenshot shot.png\n";
+  return kRunError;
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> extraServices) {
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  CommandLineResult parsed = parseCommandLine(args);
+  if (!parsed.commandLine) {
+    std::cerr << "cabinet: " << parsed.error << "\n\n" << usageText();
+    return kUsageError;
+  }
+  if (parsed.commandLine->help) {
+    std::cout << usageText();
+    return 0;
+  }
+
+  const char* dataHome = g_get_user_data_dir();
+  Result<ResolvedShell> resolved =
+      resolveShellConfiguration(*parsed.commandLine, {dataHome, bundledGame()});
+  if (!resolved.ok()) {
+    std::cerr << "cabinet: " << resolved.error().message << "\n";
+    return kUsageError;
+  }
+  for (const std::string& warning : resolved->warnings) std::cerr << "cabinet: " << warning << "\n";
+  ShellConfiguration& configuration = resolved->configuration;
+
+  // On X11 the window's class is the program name: the app id lets the desktop
+  // match the window to the game's desktop entry.
+  g_set_prgname(configuration.appId.c_str());
+  if (!hasDisplay() || !gtk_init_check()) return noDisplay();
+  // The engine defines SharedArrayBuffer only with this option, which must be
+  // in the environment before its first web process starts. Threads need it;
+  // it is safe only in a cross-origin isolated page.
+  if (configuration.crossOriginIsolated) g_setenv("JSC_useSharedArrayBuffer", "1", TRUE);
+  useWindowIcon(configuration.appId, configuration.icon);
+
+  if (std::error_code error = createStorageContainer(configuration.dataDir)) {
+    std::cerr << "cabinet: cannot create the storage folders in " << configuration.dataDir.string()
+              << ": " << error.message() << "\n";
+    return kRunError;
+  }
+
+  bridge::InstanceConfiguration instance;
+  instance.appId = configuration.appId;
+  instance.webRoot = configuration.webRoot;
+  instance.dataDir = configuration.dataDir;
+  instance.inspector = configuration.inspect;
+  std::vector<bridge::ServiceFactory> services = shippedServices();
+  for (auto& factory : extraServices) services.push_back(std::move(factory));
+  NotificationCenter notifications;
+  MainViewController::setDefaults({std::move(instance), std::move(services),
+                                   configuration.pauseAudioInBackground, &notifications});
+
+  AppDelegate delegate(std::move(configuration), notifications);
+  return delegate.run(argc > 0 ? argv[0] : "cabinet");
+}
+
+}  // namespace cabinet::app

@@ -1,0 +1,410 @@
+#include "cabinet/origin/app_server.h"
+
+#include <libsoup/soup.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <string_view>
+#include <thread>
+
+#include "app_listener.h"
+#include "cabinet/base/object_ptr.h"
+#include "cabinet/origin/app_origin.h"
+#include "cabinet/origin/content_handler.h"
+#include "request_head.h"
+
+namespace cabinet::origin {
+namespace {
+
+// Few wake-ups per megabyte, little held for a stalled reader.
+constexpr std::size_t kChunkSize = 512 * 1024;
+
+// The rest of a file response, fed to the message a chunk at a time; through
+// a decoder when the client cannot decode the stored encoding itself.
+struct FileBody {
+  base::UniqueFd file;
+  std::uint64_t offset = 0;
+  std::uint64_t remaining = 0;
+  std::unique_ptr<StreamDecoder> decoder;
+  AppListener* listener = nullptr;
+  std::string pending;  // the decoder's next piece of input
+};
+
+// The promised body cannot be sent: ending the connection tells the client,
+// where sending wrong bytes would not.
+void abandon(SoupServerMessage* message, AppListener* listener) {
+  // Shut first: what the library still holds to send must not end the body.
+  listener->shut(soup_server_message_get_remote_address(message));
+  GIOStream* connection = soup_server_message_steal_connection(message);
+  if (connection) {
+    g_io_stream_close(connection, nullptr, nullptr);
+    g_object_unref(connection);
+  }
+}
+
+// The size of the body's next piece: a chunk, or what is left.
+std::size_t nextPieceSize(const FileBody* body) {
+  return body->remaining < kChunkSize ? static_cast<std::size_t>(body->remaining) : kChunkSize;
+}
+
+// Reads the body's next piece into `into`, which holds nextPieceSize() bytes;
+// 0 at the end or on a read failure.
+std::size_t readNext(FileBody* body, char* into) {
+  const std::size_t want = nextPieceSize(body);
+  if (want == 0) return 0;
+  ssize_t got;
+  do {
+    got = ::pread(body->file.get(), into, want, static_cast<off_t>(body->offset));
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return 0;
+  body->offset += static_cast<std::uint64_t>(got);
+  body->remaining -= static_cast<std::uint64_t>(got);
+  return static_cast<std::size_t>(got);
+}
+
+enum class Piece { Data, End, Broken };
+
+// The next decoded piece into `out`. Broken for a stream that is corrupt, cut
+// short, followed by anything, or a file that cannot be read to its end.
+Piece nextDecoded(FileBody* body, std::string& out) {
+  for (;;) {
+    switch (body->decoder->decode(out, kChunkSize)) {
+      case StreamDecoder::Status::Produced:
+        return Piece::Data;
+      case StreamDecoder::Status::Finished:
+        return Piece::End;
+      case StreamDecoder::Status::Corrupt:
+        return Piece::Broken;
+      case StreamDecoder::Status::NeedsInput: {
+        body->pending.resize(nextPieceSize(body));
+        const std::size_t got = readNext(body, body->pending.data());
+        if (got == 0) return Piece::Broken;
+        body->decoder->supply({reinterpret_cast<const unsigned char*>(body->pending.data()), got},
+                              body->remaining == 0);
+        break;
+      }
+    }
+  }
+}
+
+void appendDecoded(SoupServerMessage* message, FileBody* body, Piece piece,
+                   const std::string& decoded) {
+  SoupMessageBody* out = soup_server_message_get_response_body(message);
+  switch (piece) {
+    case Piece::Data:
+      soup_message_body_append(out, SOUP_MEMORY_COPY, decoded.data(), decoded.size());
+      return;
+    case Piece::End:
+      soup_message_body_complete(out);
+      return;
+    case Piece::Broken:
+      abandon(message, body->listener);
+      return;
+  }
+}
+
+void appendNextChunk(SoupServerMessage* message, FileBody* body) {
+  if (body->decoder) {
+    std::string decoded;
+    const Piece piece = nextDecoded(body, decoded);
+    appendDecoded(message, body, piece, decoded);
+    return;
+  }
+  SoupMessageBody* out = soup_server_message_get_response_body(message);
+  if (body->remaining == 0) {
+    soup_message_body_complete(out);
+    return;
+  }
+  auto* buffer = static_cast<char*>(g_malloc(nextPieceSize(body)));
+  const std::size_t got = readNext(body, buffer);
+  if (got == 0) {
+    // The file shrank or failed under us: the promised length cannot be met.
+    g_free(buffer);
+    abandon(message, body->listener);
+    return;
+  }
+  soup_message_body_append_take(out, reinterpret_cast<guchar*>(buffer), got);
+}
+
+void onWroteChunk(SoupServerMessage* message, gpointer data) {
+  appendNextChunk(message, static_cast<FileBody*>(data));
+}
+
+const char* header(SoupMessageHeaders* headers, const char* name) {
+  const char* value = soup_message_headers_get_one(headers, name);
+  return value ? value : "";
+}
+
+bool isHead(SoupServerMessage* message) {
+  return g_ascii_strcasecmp(soup_server_message_get_method(message), "HEAD") == 0;
+}
+
+ContentResponse undecodable() {
+  ContentResponse response = notFoundResponse();
+  response.status = 500;
+  response.reason = "Internal Server Error";
+  response.text = "The stored file cannot be decoded\n";
+  response.headers = {{"Content-Type", "text/plain; charset=utf-8"},
+                      {"Content-Length", std::to_string(response.text.size())}};
+  return response;
+}
+
+}  // namespace
+
+struct AppServer::Impl {
+  explicit Impl(const Options& options)
+      : handler(options.webRoot),
+        crossOriginIsolated(options.crossOriginIsolated),
+        maxConnections(options.maxConnections) {}
+  ~Impl() {
+    // Quit from inside the loop: a quit that came before the loop ran would be lost.
+    if (loop) {
+      g_main_context_invoke(
+          context.get(),
+          [](gpointer data) {
+            g_main_loop_quit(static_cast<GMainLoop*>(data));
+            return G_SOURCE_REMOVE;
+          },
+          loop.get());
+    }
+    if (thread.joinable()) thread.join();
+  }
+
+  void serve(SoupServerMessage* message) const;
+  void checkHead(SoupServerMessage* message) const;
+  void respond(SoupServerMessage* message, ContentResponse response) const;
+  void run(int wantedPort, std::promise<Result<>>& ready);
+
+  const ContentHandler handler;
+  const bool crossOriginIsolated;
+  const std::size_t maxConnections;
+  int port = 0;
+  std::string origin;  // http://127.0.0.1:PORT
+  std::string host;    // 127.0.0.1:PORT, the only Host answered
+  glib::Handle<GMainContext, g_main_context_unref> context;
+  glib::Handle<GMainLoop, g_main_loop_unref> loop;
+  std::unique_ptr<AppListener> listener;  // the server thread's
+  std::thread thread;                     // joined before the loop and context go
+};
+
+// Before the library reads a body or calls the handler: a head the HTTP rules
+// refuse is answered here, and the handler never sees it.
+void AppServer::Impl::checkHead(SoupServerMessage* message) const {
+  listener->busy(soup_server_message_get_remote_address(message));
+  if (soup_server_message_get_status(message) != 0) return;  // refused by the library itself
+  auto refused = refuseRequestHead(soup_server_message_get_request_headers(message),
+                                   soup_server_message_get_uri(message), host);
+  if (!refused) return;
+  if (refused->close) {
+    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection",
+                                 "close");
+  }
+  respond(message, std::move(refused->response));
+}
+
+void AppServer::Impl::serve(SoupServerMessage* message) const {
+  SoupMessageHeaders* requestHeaders = soup_server_message_get_request_headers(message);
+  GUri* uri = soup_server_message_get_uri(message);
+  // The path as sent (the server keeps raw paths): decoded once, by the content rules.
+  const char* query = uri ? g_uri_get_query(uri) : nullptr;
+  respond(message, handler.handle({.method = soup_server_message_get_method(message),
+                                   .path = uri ? g_uri_get_path(uri) : "",
+                                   .range = header(requestHeaders, "Range"),
+                                   .acceptEncoding = header(requestHeaders, "Accept-Encoding"),
+                                   .query = query ? query : ""}));
+}
+
+void AppServer::Impl::respond(SoupServerMessage* message, ContentResponse response) const {
+  const bool head = isHead(message);
+  std::unique_ptr<FileBody> fileBody;
+  std::string firstPiece;
+  Piece first = Piece::Data;
+  if (response.file) {
+    fileBody.reset(new FileBody{std::move(response.file),
+                                response.offset,
+                                response.length,
+                                StreamDecoder::create(response.decode),
+                                listener.get(),
+                                {}});
+    // A stream broken from its start is answered 500 before any byte of it,
+    // for HEAD as for GET.
+    if (fileBody->decoder) {
+      first = nextDecoded(fileBody.get(), firstPiece);
+      if (first == Piece::Broken) {
+        response = undecodable();
+        fileBody.reset();
+      }
+    }
+  }
+
+  soup_server_message_set_status(message, static_cast<guint>(response.status),
+                                 response.reason.c_str());
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  for (const auto& [name, value] : response.headers) {
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Length") == 0) {
+      soup_message_headers_set_content_length(headers, g_ascii_strtoll(value.c_str(), nullptr, 10));
+    } else {
+      soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    }
+  }
+  if (crossOriginIsolated) {
+    soup_message_headers_replace(headers, "Cross-Origin-Opener-Policy", "same-origin");
+    soup_message_headers_replace(headers, "Cross-Origin-Embedder-Policy", "require-corp");
+  }
+  // The game's own opaque-origin frames (data:, sandboxed) use its files too.
+  soup_message_headers_replace(headers, "Cross-Origin-Resource-Policy", "cross-origin");
+  soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
+  // The files are on this disk already: a copy in the engine's cache only costs.
+  soup_message_headers_replace(headers, "Cache-Control", "no-store");
+
+  SoupMessageBody* body = soup_server_message_get_response_body(message);
+  if (!fileBody) {
+    if (!response.text.empty() && !head) {
+      soup_message_body_append(body, SOUP_MEMORY_COPY, response.text.data(), response.text.size());
+    }
+    return;
+  }
+  // Its length unknown until it is decoded: chunked, and said so to HEAD too
+  // (the library would otherwise announce an empty body).
+  if (fileBody->decoder) soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+  if (head) return;
+  soup_message_body_set_accumulate(body, FALSE);
+  FileBody* raw = fileBody.release();
+  g_object_set_data_full(G_OBJECT(message), "cabinet-file-body", raw,
+                         [](gpointer data) { delete static_cast<FileBody*>(data); });
+  g_signal_connect(message, "wrote-chunk", G_CALLBACK(onWroteChunk), raw);
+  if (raw->decoder) {
+    appendDecoded(message, raw, first, firstPiece);
+  } else {
+    appendNextChunk(message, raw);
+  }
+}
+
+void AppServer::Impl::run(int wantedPort, std::promise<Result<>>& ready) {
+  g_main_context_push_thread_default(context.get());
+  // Raw paths: the path reaches the content rules as sent, and is decoded
+  // there once; the library's own decoding would make "%25" a broken escape
+  // and "%2520" a space.
+  auto server = glib::ObjectPtr<SoupServer>::adopt(
+      static_cast<SoupServer*>(g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, nullptr)));
+  soup_server_add_handler(
+      server.get(), nullptr,
+      [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
+        static_cast<const Impl*>(data)->serve(message);
+      },
+      this, nullptr);
+  g_signal_connect(server.get(), "request-started",
+                   G_CALLBACK(+[](SoupServer*, SoupServerMessage* message, gpointer data) {
+                     g_signal_connect_swapped(
+                         message, "got-headers",
+                         G_CALLBACK(+[](const Impl* self, SoupServerMessage* message) {
+                           self->checkHead(message);
+                         }),
+                         data);
+                   }),
+                   this);
+  auto onDone = +[](SoupServer*, SoupServerMessage* message, gpointer data) {
+    static_cast<Impl*>(data)->listener->idle(soup_server_message_get_remote_address(message));
+  };
+  g_signal_connect(server.get(), "request-finished", G_CALLBACK(onDone), this);
+  g_signal_connect(server.get(), "request-aborted", G_CALLBACK(onDone), this);
+
+  auto opened = AppListener::open(
+      wantedPort, maxConnections, context.get(), [raw = server.get()](GSocketConnection* stream) {
+        auto local = glib::ObjectPtr<GSocketAddress>::adopt(
+            g_socket_connection_get_local_address(stream, nullptr));
+        auto remote = glib::ObjectPtr<GSocketAddress>::adopt(
+            g_socket_connection_get_remote_address(stream, nullptr));
+        if (!local || !remote) return;
+        (void)soup_server_accept_iostream(raw, G_IO_STREAM(stream), local.get(), remote.get(),
+                                          nullptr);
+      });
+  // The library keeps a connection alive only while the server has a
+  // listener of its own. It gets one that never has anything to accept: one
+  // end of a socket pair whose other end stays silent until the server stops.
+  int pair[2] = {-1, -1};
+  base::UniqueFd silentEnd;
+  glib::ErrorPtr error;
+  if (opened && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
+    silentEnd = base::UniqueFd(pair[1]);
+    auto placeholder = glib::ObjectPtr<GSocket>::adopt(g_socket_new_from_fd(pair[0], error.out()));
+    if (!placeholder) {
+      ::close(pair[0]);
+    } else if (!soup_server_listen_socket(server.get(), placeholder.get(),
+                                          SoupServerListenOptions(0), error.out())) {
+      placeholder.reset();
+    }
+  }
+  if (!opened) {
+    ready.set_value(opened.error());
+  } else {
+    listener = std::move(opened.value());
+    port = listener->port();
+    host = "127.0.0.1:" + std::to_string(port);
+    origin = "http://" + host;
+    ready.set_value(Result<>{});
+    g_main_loop_run(loop.get());
+  }
+  soup_server_disconnect(server.get());
+  server.reset();
+  listener.reset();
+  g_main_context_pop_thread_default(context.get());
+}
+
+AppServer::AppServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+AppServer::~AppServer() = default;
+
+int AppServer::port() const {
+  return impl_->port;
+}
+
+const std::string& AppServer::origin() const {
+  return impl_->origin;
+}
+
+Result<std::unique_ptr<AppServer>> AppServer::start(const Options& options) {
+  if (options.port < 0 || options.port > 65535)
+    return fail("no such port: " + std::to_string(options.port));
+  auto impl = std::make_unique<Impl>(options);
+  impl->context = glib::Handle<GMainContext, g_main_context_unref>(g_main_context_new());
+  impl->loop =
+      glib::Handle<GMainLoop, g_main_loop_unref>(g_main_loop_new(impl->context.get(), FALSE));
+  std::promise<Result<>> ready;
+  std::future<Result<>> started = ready.get_future();
+  impl->thread = std::thread([raw = impl.get(), port = options.port,
+                              ready = std::move(ready)]() mutable { raw->run(port, ready); });
+  Result<> result = started.get();
+  if (!result) return result.error();
+  return std::unique_ptr<AppServer>(new AppServer(std::move(impl)));
+}
+
+namespace {
+
+std::unique_ptr<AppServer>& processServer() {
+  static std::unique_ptr<AppServer> server;
+  return server;
+}
+
+}  // namespace
+
+Result<> startAppServer(const AppServer::Options& options) {
+  auto& server = processServer();
+  if (server) return {};
+  auto started = AppServer::start(options);
+  if (!started) return started.error();
+  server = std::move(started.value());
+  return {};
+}
+
+const std::string& appOrigin() {
+  static const std::string none;
+  const auto& server = processServer();
+  return server ? server->origin() : none;
+}
+
+std::string appIndexUrl() {
+  return appOrigin() + "/index.html";
+}
+
+}  // namespace cabinet::origin
