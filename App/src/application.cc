@@ -12,6 +12,7 @@
 #include "app_delegate.h"
 #include "command_line.h"
 #include "main_view_controller.h"
+#include "manifest.h"
 #include "service_list.h"
 #include "shell_configuration.h"
 #include "storage_container.h"
@@ -45,6 +46,22 @@ int noDisplay() {
   return kRunError;
 }
 
+// What the packer asks: the manifest as the shell reads it, or the shell's refusal.
+int checkManifest(const CommandLine& line, const char* dataHome) {
+  CommandLine check;
+  check.webRoot = *line.checkManifest;
+  ShellConfigurationResult resolved = resolveShellConfiguration(check, {dataHome, bundledGame()});
+  ManifestResult manifest = readManifest(*line.checkManifest);
+  const std::string& error = resolved.configuration ? manifest.error : resolved.error;
+  if (!resolved.configuration || !manifest.manifest) {
+    std::cerr << "cabinet: " << error << "\n";
+    return kUsageError;
+  }
+  for (const std::string& warning : resolved.warnings) std::cerr << "cabinet: " << warning << "\n";
+  std::cout << manifestToJson(*manifest.manifest) << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> extraServices) {
@@ -60,6 +77,7 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   }
 
   const char* dataHome = g_get_user_data_dir();
+  if (parsed.commandLine->checkManifest) return checkManifest(*parsed.commandLine, dataHome);
   ShellConfigurationResult resolved =
       resolveShellConfiguration(*parsed.commandLine, {dataHome, bundledGame()});
   if (!resolved.configuration) {
