@@ -5,7 +5,9 @@ namespace cabinet::app {
 GtkSceneWindow::GtkSceneWindow(GtkApplication* application, const WindowOptions& options)
     : window_(glib::ObjectPtr<GtkWindow>::ref(GTK_WINDOW(gtk_application_window_new(application)))),
       fullscreen_(options.fullscreen),
-      resizable_(options.resizable) {
+      resizable_(options.resizable),
+      width_(options.width),
+      height_(options.height) {
   gtk_window_set_title(window_.get(), options.title.c_str());
   gtk_window_set_default_size(window_.get(), options.width, options.height);
   gtk_window_set_resizable(window_.get(), options.resizable);
@@ -29,8 +31,12 @@ void GtkSceneWindow::enterFullscreen() {
 
 void GtkSceneWindow::fullscreenChanged(GObject*, GParamSpec*, gpointer data) {
   auto* self = static_cast<GtkSceneWindow*>(data);
-  if (!gtk_window_is_fullscreen(self->window_.get()))
-    gtk_window_set_resizable(self->window_.get(), self->resizable_);
+  if (gtk_window_is_fullscreen(self->window_.get())) return;
+  gtk_window_set_resizable(self->window_.get(), self->resizable_);
+  if (self->sizedToMonitor_) {
+    self->sizedToMonitor_ = false;
+    gtk_window_set_default_size(self->window_.get(), self->width_, self->height_);
+  }
 }
 
 gboolean GtkSceneWindow::pageEntersFullscreen(WebKitWebView*, gpointer data) {
@@ -83,6 +89,7 @@ void GtkSceneWindow::makeKeyAndVisible() {
       GdkRectangle area;
       gdk_monitor_get_geometry(monitor.get(), &area);
       gtk_window_set_default_size(window_.get(), area.width, area.height);
+      sizedToMonitor_ = true;
     }
     enterFullscreen();
   }

@@ -45,6 +45,11 @@ class GtkSceneWindow final : public Window {
   GtkEventController* shortcuts_ = nullptr;  // owned by the window
   bool fullscreen_;
   bool resizable_;
+  int width_;
+  int height_;
+  // Opened full screen at the monitor's size: leaving full screen gives the
+  // window the manifest's size, once, instead of the monitor's.
+  bool sizedToMonitor_ = false;
 };
 
 // A request to show the game: always a window scene here.
