@@ -6,6 +6,7 @@ all three agree on every row. Then a table of launcher names.
   manifest-table.py CABINET CABINET-PACK CASES.json SCHEMA.json
 """
 
+import concurrent.futures
 import json
 import os
 import shutil
@@ -48,12 +49,12 @@ def run(args):
     return done.returncode, done.stderr.strip()
 
 
-for row in cases["rows"]:
+def check_row(index, row):
     manifest = dict(cases["base"])
     manifest.update(row.get("set", {}))
     for key in row.get("unset", []):
         manifest.pop(key, None)
-    game = game_with(manifest)
+    game = game_with(manifest, f"row{index}")
     name = row["case"]
     refusal = row.get("shell")
 
@@ -86,7 +87,14 @@ for row in cases["rows"]:
     if not schema_ok:
         why.append("the schema " + ("accepts it" if schema_valid else "refuses it: " +
                                     next(validator.iter_errors(manifest)).message))
-    verdict(not why, f"manifest: {name}", "; ".join(why))
+    shutil.rmtree(game, ignore_errors=True)
+    return not why, f"manifest: {name}", "; ".join(why)
+
+
+# Rows are independent: several at once.
+with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
+    for result in pool.map(lambda item: check_row(*item), enumerate(cases["rows"])):
+        verdict(*result)
 
 # A manifest that exists but cannot be read stops the shell with the path and
 # the reason, as it stops the packer (root reads any file: run as nobody).
