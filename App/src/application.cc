@@ -15,6 +15,7 @@
 #include "manifest.h"
 #include "service_list.h"
 #include "shell_configuration.h"
+#include "sound_identity.h"
 #include "storage_container.h"
 #include "window_icon.h"
 
@@ -90,6 +91,7 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   // On X11 the window's class is the program name: the app id lets the desktop
   // match the window to the game's desktop entry.
   g_set_prgname(configuration.appId.c_str());
+  nameSoundStreams(configuration.title, configuration.appId);
   if (!hasDisplay() || !gtk_init_check()) return noDisplay();
   // The engine defines SharedArrayBuffer only with this option, which must be
   // in the environment before its first web process starts. Threads need it;
