@@ -49,7 +49,11 @@ mkdir "$root/root/games" && tar -xzf "$archive" -C "$root/root/games"
 cat >"$root/root/steps.sh" <<'STEPS'
 #!/bin/sh
 # Inside the Debian 13 root.
-verdict() { if [ "$1" = 0 ]; then echo "CABINET-TEST PASS $2"; else echo "CABINET-TEST FAIL $2"; fi; }
+failed=0
+verdict() {
+  if [ "$1" = 0 ]; then echo "CABINET-TEST PASS $2"; else echo "CABINET-TEST FAIL $2"; failed=1; fi
+  return "$1"
+}
 export DEBIAN_FRONTEND=noninteractive HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin:/usr/games
 apt-get update -qq >/root/apt.log 2>&1
 apt-get install -y -qq --no-install-recommends /root/*.deb xvfb xauth dbus-daemon >>/root/apt.log 2>&1
@@ -67,6 +71,7 @@ shot() {  # NAME COMMAND...
 launcher=$(dpkg -L "$(dpkg-deb -f /root/*.deb Package)" | grep '^/usr/games/.' | head -n1)
 shot "the package's launcher starts the game on Debian 13" "$launcher"
 shot "the archive's launcher starts the game on Debian 13" /root/games/*/star-catcher
+exit "$failed"
 STEPS
 chmod 755 "$root/root/steps.sh"
 
@@ -79,5 +84,6 @@ timeout 600 unshare -m --propagation private sh -c '
   mount -t tmpfs tmpfs "$root/tmp" &&
   mount -t tmpfs tmpfs "$root/run" &&
   exec chroot "$root" /root/steps.sh' sh "$root"
+status=$?
 echo "the Debian 13 check took $(($(date +%s) - started)) s"
-exit 0
+exit "$status"
