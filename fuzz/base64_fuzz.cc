@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "cabinet/bridge/base64.h"
+#include "cabinet/files/base64.h"
 
 namespace {
 
-using cabinet::bridge::base64Decode;
-using cabinet::bridge::base64Encode;
-using cabinet::bridge::decodeBase64OrDataUrl;
+using cabinet::files::base64Decode;
+using cabinet::files::base64Encode;
+using cabinet::files::decodeBase64OrDataUrl;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "property broken: %s\n", what);

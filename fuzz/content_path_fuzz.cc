@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "cabinet/bridge/content_path.h"
+#include "cabinet/origin/content_path.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -64,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Tree tree;
   const std::string_view urlPath(reinterpret_cast<const char*>(data), size);
 
-  if (auto segments = cabinet::bridge::decodeRequestPath(urlPath)) {
+  if (auto segments = cabinet::origin::decodeRequestPath(urlPath)) {
     for (const std::string& segment : *segments) {
       if (segment.empty() || segment == "." || segment == ".." ||
           segment.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
         fail("a decoded segment could name another place: '" + segment + "'");
     }
   }
-  const auto file = cabinet::bridge::resolveContentPath(tree.root, urlPath);
+  const auto file = cabinet::origin::resolveContentPath(tree.root, urlPath);
   if (!file) return 0;
   std::error_code error;
   const fs::path real = fs::canonical(*file, error);

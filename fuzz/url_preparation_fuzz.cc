@@ -16,16 +16,16 @@
 #include <string_view>
 #include <vector>
 
-#include "cabinet/bridge/http/request_builder.h"
-#include "cabinet/bridge/http/url_preparation.h"
 #include "cabinet/bridge/json.h"
+#include "cabinet/files/http/request_builder.h"
+#include "cabinet/files/http/url_preparation.h"
 
 namespace {
 
 using cabinet::bridge::Json;
-using cabinet::bridge::http::HttpRequest;
-using cabinet::bridge::http::HttpRequestBuilder;
-using cabinet::bridge::http::prepareUrl;
+using cabinet::files::http::HttpRequest;
+using cabinet::files::http::HttpRequestBuilder;
+using cabinet::files::http::prepareUrl;
 
 [[noreturn]] void fail(const char* what, std::string_view input, std::string_view output) {
   std::fprintf(stderr, "property broken: %s\n  input:  %.*s\n  output: %.*s\n", what,

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "cabinet/glib/object_ptr.h"
+#include "cabinet/base/object_ptr.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/bridge/base64.h"
+#include "cabinet/files/base64.h"
 
 namespace {
 
@@ -58,13 +58,13 @@ int main() {
     const auto word = random();
     std::copy_n(reinterpret_cast<const unsigned char*>(&word), 8, bytes.data() + i);
   }
-  const std::size_t textSize = cabinet::bridge::base64EncodedSize(kSize);
+  const std::size_t textSize = cabinet::files::base64EncodedSize(kSize);
   std::string text(textSize, '\0');
   std::vector<unsigned char> decoded(kSize + 64);
   const int runs = 5;
 
   const double ours = bestSeconds(
-      runs, [&] { cabinet::bridge::base64EncodeInto(bytes.data(), kSize, text.data()); });
+      runs, [&] { cabinet::files::base64EncodeInto(bytes.data(), kSize, text.data()); });
   std::string openSslText(textSize + 1, '\0');
   const double openSsl = bestSeconds(runs, [&] {
     EVP_EncodeBlock(reinterpret_cast<unsigned char*>(openSslText.data()), bytes.data(), kSize);
@@ -77,16 +77,16 @@ int main() {
   const double glibEncode = bestSeconds(2, [&] { g_free(g_base64_encode(bytes.data(), kSize)); });
 
   // Both decoders into a warm buffer; the allocating form is shown beside.
-  std::vector<unsigned char> back(cabinet::bridge::base64DecodeCapacity(textSize));
+  std::vector<unsigned char> back(cabinet::files::base64DecodeCapacity(textSize));
   std::optional<std::size_t> backSize;
   const double oursDecode =
-      bestSeconds(runs, [&] { backSize = cabinet::bridge::base64DecodeInto(text, back.data()); });
+      bestSeconds(runs, [&] { backSize = cabinet::files::base64DecodeInto(text, back.data()); });
   if (backSize != kSize || !std::equal(bytes.begin(), bytes.end(), back.begin())) {
     std::fprintf(stderr, "decoder is wrong\n");
     return 1;
   }
   const double oursAllocating =
-      bestSeconds(runs, [&] { sink = cabinet::bridge::base64Decode(text).has_value(); });
+      bestSeconds(runs, [&] { sink = cabinet::files::base64Decode(text).has_value(); });
   const double openSslDecode = bestSeconds(runs, [&] {
     EVP_DecodeBlock(decoded.data(), reinterpret_cast<const unsigned char*>(text.data()), textSize);
   });

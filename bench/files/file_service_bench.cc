@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 
-#include "cabinet/bridge/base64.h"
 #include "cabinet/bridge/call.h"
+#include "cabinet/files/base64.h"
 #include "cabinet/files/file_service.h"
 
 namespace {
@@ -93,7 +93,7 @@ int main() {
     std::ofstream huge(root / "Documents/huge.bin", std::ios::binary);
     for (int i = 0; i < 4; ++i) huge << bytes;
   }
-  const std::string base64 = cabinet::bridge::base64Encode(bytes);
+  const std::string base64 = cabinet::files::base64Encode(bytes);
   fs::create_directories(root / "Documents/many");
   for (int i = 0; i < 10000; ++i)
     std::ofstream(root / "Documents/many" / ("f" + std::to_string(i)));

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "cabinet/glib/object_ptr.h"
+#include "cabinet/base/object_ptr.h"
 #include "locations.h"
 #include "storage_backend.h"
 

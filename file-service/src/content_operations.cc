@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "cabinet/bridge/base64.h"
+#include "cabinet/files/base64.h"
 #include "file_io.h"
 
 namespace cabinet::files {
@@ -45,7 +45,7 @@ std::optional<StorageFailure> seekTo(int fd, std::int64_t offset, const Resolved
 Outcome<std::string> readAsBase64(int fd, std::uint64_t maxBytes, const ResolvedUrl& target) {
   const std::uint64_t expected = std::min(maxBytes, bytesLeft(fd));
   std::string text;
-  text.resize(bridge::base64EncodedSize(expected));
+  text.resize(files::base64EncodedSize(expected));
   std::size_t written = 0;
   std::string piece;
   std::uint64_t left = maxBytes;
@@ -56,12 +56,12 @@ Outcome<std::string> readAsBase64(int fd, std::uint64_t maxBytes, const Resolved
       return StorageFailure::platform(couldNot("read", target.path), error);
     }
     if (piece.empty()) break;
-    const std::size_t size = bridge::base64EncodedSize(piece.size());
+    const std::size_t size = files::base64EncodedSize(piece.size());
     if (written + size > text.size()) {
       text.resize(std::max(written + size, text.size() + text.size() / 2));  // it grew
     }
-    bridge::base64EncodeInto(reinterpret_cast<const unsigned char*>(piece.data()), piece.size(),
-                             text.data() + written);
+    files::base64EncodeInto(reinterpret_cast<const unsigned char*>(piece.data()), piece.size(),
+                            text.data() + written);
     written += size;
     left -= piece.size();
     if (piece.size() < want) break;  // the end of the file
@@ -206,7 +206,7 @@ Outcome<bridge::Json> readFileChunks(const ResolvedUrl& target, Encoding encodin
     if (bytes.empty()) break;
     remaining -= bytes.size();
     if (encoding == Encoding::Binary) {
-      send(dataResult(bridge::base64Encode(bytes)));
+      send(dataResult(files::base64Encode(bytes)));
     } else {
       auto text = decodeText(std::move(bytes), encoding, position);
       if (!text) return StorageFailure::chunkDecoding(encodingName(encoding));

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cabinet/bridge/base64.h"
+#include "cabinet/files/base64.h"
 
 namespace cabinet::files {
 namespace {
@@ -163,7 +163,7 @@ std::optional<DataToWrite> readDataToWrite(const bridge::Call& call) {
   if (data == nullptr || !data->is_string()) return std::nullopt;
   const auto& text = data->get_ref<const std::string&>();
   if (call.getString("encoding")) return DataToWrite::text(text, readEncoding(call));
-  auto bytes = bridge::decodeBase64OrDataUrl(text);
+  auto bytes = files::decodeBase64OrDataUrl(text);
   if (!bytes) return std::nullopt;
   return DataToWrite::bytes(std::move(*bytes));
 }

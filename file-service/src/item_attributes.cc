@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "cabinet/glib/object_ptr.h"
+#include "cabinet/base/object_ptr.h"
 #include "file_io.h"
 
 namespace cabinet::files {

@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "cabinet/glib/object_ptr.h"
+#include "cabinet/base/object_ptr.h"
 
 namespace {
 

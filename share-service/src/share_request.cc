@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "cabinet/glib/object_ptr.h"
+#include "cabinet/base/object_ptr.h"
 
 namespace cabinet::share {
 

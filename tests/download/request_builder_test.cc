@@ -1,8 +1,8 @@
-#include "cabinet/bridge/http/request_builder.h"
+#include "cabinet/files/http/request_builder.h"
 
 #include <gtest/gtest.h>
 
-namespace cabinet::bridge::http {
+namespace cabinet::files::http {
 namespace {
 
 TEST(RequestBuilder, RefusesAddressesItCannotFetch) {
@@ -142,4 +142,4 @@ TEST(HttpRequest, ReportsABodyThatCannotBeRendered) {
 }
 
 }  // namespace
-}  // namespace cabinet::bridge::http
+}  // namespace cabinet::files::http

@@ -1,8 +1,8 @@
-#include "cabinet/bridge/http/url_preparation.h"
+#include "cabinet/files/http/url_preparation.h"
 
 #include <gtest/gtest.h>
 
-namespace cabinet::bridge::http {
+namespace cabinet::files::http {
 namespace {
 
 struct Case {
@@ -29,4 +29,4 @@ TEST(UrlPreparation, EncodesOnlyStringsWithoutEscapes) {
 }
 
 }  // namespace
-}  // namespace cabinet::bridge::http
+}  // namespace cabinet::files::http

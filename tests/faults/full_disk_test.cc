@@ -8,7 +8,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
-#include "cabinet/bridge/base64.h"
+#include "cabinet/files/base64.h"
 #include "fault_fixture.h"
 
 namespace cabinet::faults {
@@ -67,7 +67,7 @@ TEST_F(FullDisk, WritesIntoAFullFolderFailAndLoseNothingPromised) {
       {"new file",
        {{"path", "new.bin"},
         {"directory", "DOCUMENTS"},
-        {"data", bridge::base64Encode(std::string(kBig, 'n'))}},
+        {"data", files::base64Encode(std::string(kBig, 'n'))}},
        "writeFile",
        "OS-PLUG-FILE-0013"},
       {"append",
@@ -153,7 +153,7 @@ TEST_F(FileSizeLimit, OversizedWritesFailAndLoseNothingPromised) {
   };
   const Case cases[] = {
       {"writeFile",
-       {{"path", "new.bin"}, {"data", bridge::base64Encode(std::string(kBig, 'n'))}},
+       {{"path", "new.bin"}, {"data", files::base64Encode(std::string(kBig, 'n'))}},
        "OS-PLUG-FILE-0013"},
       {"appendFile",
        {{"path", "keep2.txt"}, {"data", std::string(kBig, 'a')}, {"encoding", "utf8"}},

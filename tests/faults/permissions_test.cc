@@ -4,7 +4,7 @@
 // service goes on serving.
 #include <unistd.h>
 
-#include "cabinet/bridge/base64.h"
+#include "cabinet/files/base64.h"
 #include "fault_fixture.h"
 
 namespace cabinet::faults {

@@ -1,4 +1,4 @@
-#include "cabinet/bridge/base64.h"
+#include "cabinet/files/base64.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-namespace cabinet::bridge {
+namespace cabinet::files {
 namespace {
 
 std::string randomBytes(std::size_t size, unsigned seed) {
@@ -114,4 +114,4 @@ TEST(Base64, DataUrls) {
 }
 
 }  // namespace
-}  // namespace cabinet::bridge
+}  // namespace cabinet::files

@@ -7,13 +7,13 @@
 
 #include <limits>
 
-#include "cabinet/bridge/base64.h"
+#include "cabinet/files/base64.h"
 #include "service_fixture.h"
 
 namespace cabinet::files::testing {
 namespace {
 
-using bridge::base64Encode;
+using files::base64Encode;
 using ContentTest = ServiceTest;
 
 Json at(const char* path, Json extra = Json::object()) {

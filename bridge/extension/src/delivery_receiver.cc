@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "cabinet/glib/object_ptr.h"
+#include "cabinet/base/object_ptr.h"
 #include "frame_runtime.h"
 
 namespace cabinet::extension {

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
+#include "cabinet/base/object_ptr.h"
 #include "cabinet/bridge/origin.h"
-#include "cabinet/glib/object_ptr.h"
 #include "cabinet_runtime_body.h"
 #include "upload_sender.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "cabinet/glib/object_ptr.h"
+#include "cabinet/base/object_ptr.h"
 
 namespace cabinet::extension {
 

@@ -1,8 +1,8 @@
 #include "cabinet/files/download_request.h"
 
-#include "cabinet/bridge/http/request_builder.h"
-#include "cabinet/bridge/http/url_preparation.h"
 #include "cabinet/files/download_target.h"
+#include "cabinet/files/http/request_builder.h"
+#include "cabinet/files/http/url_preparation.h"
 
 namespace cabinet::files {
 namespace {
@@ -38,17 +38,17 @@ std::variant<FormedDownload, bridge::BridgeError> formDownload(const bridge::Cal
   static const bridge::Json kEmpty = bridge::Json::object();
   const bridge::Json* headers = call.getObject("headers");
   const bridge::Json* params = call.getObject("params");
-  std::string preparedUrl = bridge::http::prepareUrl(*url);
+  std::string preparedUrl = files::http::prepareUrl(*url);
   bool progress = call.getBool("progress", false);
 
-  bridge::http::HttpRequestBuilder builder;
+  files::http::HttpRequestBuilder builder;
   if (auto failure = builder.setUrl(preparedUrl)) return plainError(failure->description);
   // A method or field that could end a request line is refused as the URL is:
   // sent, it would let the page write requests of its own to any port.
   if (auto failure = builder.setMethod(method)) return plainError(failure->description);
   builder.setUrlParams(params ? *params : kEmpty, true);
   builder.openConnection();
-  bridge::http::HttpRequest request = builder.build();
+  files::http::HttpRequest request = builder.build();
   if (auto failure = request.setHeaders(headers ? *headers : kEmpty))
     return plainError(failure->description);
   request.setTimeout(downloadTimeoutSeconds(call));

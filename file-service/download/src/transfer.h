@@ -10,9 +10,9 @@
 
 #include "cabinet/bridge/bridge_error.h"
 #include "cabinet/bridge/call.h"
-#include "cabinet/bridge/http/http_request.h"
 #include "cabinet/files/download_request.h"
 #include "cabinet/files/downloader.h"
+#include "cabinet/files/http/http_request.h"
 
 namespace cabinet::files::detail {
 
@@ -59,7 +59,7 @@ class Transfer {
   FormedDownload download_;
   bridge::CallPtr call_;
   DownloadContext context_;
-  bridge::http::PlatformRequest platformRequest_;
+  files::http::PlatformRequest platformRequest_;
   CURL* easy_ = nullptr;
   char errorText_[CURL_ERROR_SIZE] = {};
   int fd_ = -1;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "cabinet/glib/object_ptr.h"
+#include "cabinet/base/object_ptr.h"
 #include "cabinet/share/share_payloads.h"
 #include "share_sheet_observer.h"
 #include "sheet_tag.h"

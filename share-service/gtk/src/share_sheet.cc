@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "cabinet/glib/object_ptr.h"
+#include "cabinet/base/object_ptr.h"
 #include "share_activities.h"
 #include "share_sheet_observer.h"
 #include "sheet_tag.h"

@@ -97,7 +97,7 @@ else
   echo "CABINET-TEST FAIL flatpak-builder is not installed (scripts/packages.txt)"
 fi
 source_archive=$(ls "$tmp"/out/*.flatpak/cabinet-source.tar.gz)
-tar -tzf "$source_archive" | grep -qx CMakeLists.txt && tar -tzf "$source_archive" | grep -qx App/src/manifest.cc &&
+tar -tzf "$source_archive" | grep -qx CMakeLists.txt && tar -tzf "$source_archive" | grep -qx app/src/manifest.cc &&
   ! tar -tzf "$source_archive" | grep -q '^build/'
 verdict $? "the shell's source archive holds the tree, no build outputs"
 

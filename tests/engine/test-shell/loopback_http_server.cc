@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "cabinet/glib/object_ptr.h"
+#include "cabinet/base/object_ptr.h"
 
 namespace cabinet::testing {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "cabinet/glib/object_ptr.h"
+#include "cabinet/base/object_ptr.h"
 
 namespace cabinet::share {
 namespace {

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
+#include "cabinet/base/object_ptr.h"
 #include "cabinet/bridge/json.h"
-#include "cabinet/glib/object_ptr.h"
 #include "screen_capture.h"
 
 namespace cabinet::share {

@@ -6,8 +6,8 @@
 
 #include "cabinet/bridge/bridge_error.h"
 #include "cabinet/bridge/call.h"
-#include "cabinet/bridge/http/http_request.h"
 #include "cabinet/files/downloader.h"
+#include "cabinet/files/http/http_request.h"
 
 namespace cabinet::files {
 
@@ -17,7 +17,7 @@ struct FormedDownload {
   std::string preparedUrl;  // quoted by the HTTP status error
   std::filesystem::path target;
   bool progress = false;
-  bridge::http::HttpRequest request;
+  files::http::HttpRequest request;
 };
 
 // The request's timeout in seconds: "connectTimeout", else "readTimeout", else

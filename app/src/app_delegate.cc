@@ -1,0 +1,231 @@
+#include "app_delegate.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "cabinet/origin/app_origin.h"
+#include "gtk_scene.h"
+#include "main_view_controller.h"
+#include "screenshot.h"
+#include "window_lifecycle_watcher.h"
+
+namespace cabinet::app {
+
+SceneConfiguration configurationForConnecting(const SceneSession& session) {
+  return {"Default Configuration", session.role};
+}
+
+struct AppDelegate::SceneRecord {
+  SceneSession session;
+  SceneConfiguration configuration;
+  std::unique_ptr<GtkScene> scene;
+  std::unique_ptr<SceneDelegate> delegate;
+  std::unique_ptr<WindowLifecycleWatcher> watcher;
+  GtkWindow* window = nullptr;
+};
+
+AppDelegate::AppDelegate(ShellConfiguration configuration)
+    : configuration_(std::move(configuration)),
+      applicationState_(NotificationCenter::defaultCenter()) {}
+
+AppDelegate::~AppDelegate() = default;
+
+int AppDelegate::run(const char* programName) {
+  GApplicationFlags flags = G_APPLICATION_HANDLES_OPEN;
+  // A screenshot run must draw its own window, never hand over to a running game.
+  if (configuration_.screenshot) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
+  application_ = glib::ObjectPtr<GtkApplication>::adopt(
+      gtk_application_new(configuration_.appId.c_str(), flags));
+  GApplication* app = G_APPLICATION(application_.get());
+  g_signal_connect(app, "startup", G_CALLBACK(&AppDelegate::onStartup), this);
+  g_signal_connect(app, "shutdown", G_CALLBACK(&AppDelegate::onShutdown), this);
+  g_signal_connect(app, "activate", G_CALLBACK(&AppDelegate::onActivate), this);
+  g_signal_connect(app, "open", G_CALLBACK(&AppDelegate::onOpen), this);
+  g_signal_connect(app, "window-removed", G_CALLBACK(&AppDelegate::onWindowRemoved), this);
+
+  glib::ObjectPtr<GSimpleAction> action = glib::ObjectPtr<GSimpleAction>::adopt(
+      g_simple_action_new(kUserActivityAction, G_VARIANT_TYPE("(ss)")));
+  g_signal_connect(action.get(), "activate", G_CALLBACK(&AppDelegate::onUserActivity), this);
+  g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action.get()));
+
+  // GApplication sees only the deep links: the shell's own options are parsed already.
+  std::vector<char*> argv{const_cast<char*>(programName)};
+  for (std::string& url : configuration_.urls) argv.push_back(url.data());
+  argv.push_back(nullptr);
+  const int status = g_application_run(app, static_cast<int>(argv.size() - 1), argv.data());
+  scenes_.clear();
+  closing_.clear();
+  if (serving_ && configuration_.screenshot && !screenshotFinished_) {
+    std::cerr << "cabinet: screenshot failed: the game closed before it was taken\n";
+    exitStatus_ = 1;
+  }
+  return exitStatus_ != 0 ? exitStatus_ : status;
+}
+
+void AppDelegate::onStartup(GApplication*, gpointer self) {
+  static_cast<AppDelegate*>(self)->applicationDidFinishLaunching();
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+  // Bound before any page loads: a port held by another program must never
+  // put what it serves in the game's place.
+  const std::string error =
+      origin::startAppServer({.webRoot = configuration_.webRoot,
+                              .port = configuration_.port,
+                              .crossOriginIsolated = configuration_.crossOriginIsolated});
+  if (!error.empty()) {
+    std::cerr << "cabinet: cannot serve the game at http://127.0.0.1:" << configuration_.port
+              << ": " << error
+              << "\n(another program holds this port; start the game with --port to choose "
+                 "another)\n";
+    exitStatus_ = 1;
+    g_application_quit(G_APPLICATION(application_.get()));
+    return;
+  }
+  serving_ = true;
+  // Keeps the screen from dimming; without a session offering an inhibitor
+  // the game simply runs without one.
+  inhibitCookie_ = gtk_application_inhibit(application_.get(), nullptr,
+                                           GTK_APPLICATION_INHIBIT_IDLE, "Playing a game");
+}
+
+void AppDelegate::onShutdown(GApplication*, gpointer data) {
+  auto* self = static_cast<AppDelegate*>(data);
+  if (self->inhibitCookie_)
+    gtk_application_uninhibit(self->application_.get(), self->inhibitCookie_);
+  self->inhibitCookie_ = 0;
+}
+
+void AppDelegate::onWindowRemoved(GtkApplication*, GtkWindow* window, gpointer data) {
+  auto* self = static_cast<AppDelegate*>(data);
+  auto it = std::find_if(self->scenes_.begin(), self->scenes_.end(),
+                         [window](const auto& record) { return record->window == window; });
+  if (it != self->scenes_.end()) self->sceneClosed(it->get());
+}
+
+void AppDelegate::onActivate(GApplication*, gpointer data) {
+  auto* self = static_cast<AppDelegate*>(data);
+  if (!self->serving_) return;
+  if (SceneRecord* front = self->frontScene()) {
+    gtk_window_present(front->window);
+    return;
+  }
+  self->connectScene({});
+}
+
+void AppDelegate::onOpen(GApplication*, GFile** files, int count, const char*, gpointer data) {
+  auto* self = static_cast<AppDelegate*>(data);
+  if (!self->serving_) return;
+  std::vector<UrlContext> contexts;
+  for (int i = 0; i < count; ++i) {
+    glib::CharPtr uri(g_file_get_uri(files[i]));
+    if (uri) contexts.push_back({uri.get()});
+  }
+  if (SceneRecord* front = self->frontScene()) {
+    front->delegate->openUrlContexts(*front->scene, contexts);
+    return;
+  }
+  self->connectScene({.urlContexts = std::move(contexts), .userActivities = {}});
+}
+
+void AppDelegate::onUserActivity(GSimpleAction*, GVariant* parameter, gpointer data) {
+  auto* self = static_cast<AppDelegate*>(data);
+  if (!self->serving_) return;
+  const char* type = nullptr;
+  const char* url = nullptr;
+  g_variant_get(parameter, "(&s&s)", &type, &url);
+  UserActivity activity{type, *url ? std::optional<std::string>(url) : std::nullopt};
+  if (SceneRecord* front = self->frontScene()) {
+    front->delegate->continueUserActivity(*front->scene, activity);
+    return;
+  }
+  self->connectScene({.urlContexts = {}, .userActivities = {std::move(activity)}});
+}
+
+AppDelegate::SceneRecord& AppDelegate::connectScene(const SceneConnectionOptions& options) {
+  auto record = std::make_unique<SceneRecord>();
+  record->session = {"scene-" + std::to_string(++sceneCount_), "application"};
+  record->configuration = configurationForConnecting(record->session);
+  record->scene = std::make_unique<GtkScene>(
+      application_.get(),
+      WindowOptions{configuration_.title, !configuration_.windowed, configuration_.windowWidth,
+                    configuration_.windowHeight, configuration_.resizable});
+  record->delegate = std::make_unique<SceneDelegate>(
+      events_, [] { return std::make_shared<MainViewController>(); });
+  SceneRecord& scene = *record;
+  scenes_.push_back(std::move(record));
+
+  scene.delegate->sceneWillConnect(*scene.scene, scene.session, options);
+  scene.window = scene.scene->gtkWindow();
+  if (!scene.window) return scene;
+
+  scene.watcher = std::make_unique<WindowLifecycleWatcher>(
+      scene.window, [this, record = &scene](ActivityState from, ActivityState to) {
+        for (LifecycleEvent event : transitionsBetween(from, to))
+          record->delegate->sceneTransition(*record->scene, event);
+        applicationState_.windowChanged(record, to);
+      });
+  if (configuration_.screenshot && sceneCount_ == 1) takeScreenshot(scene);
+  return scene;
+}
+
+AppDelegate::SceneRecord* AppDelegate::frontScene() {
+  SceneRecord* front = nullptr;
+  for (auto& record : scenes_) {
+    if (!record->window) continue;
+    if (!front || gtk_window_is_active(record->window)) front = record.get();
+  }
+  return front;
+}
+
+void AppDelegate::sceneClosed(SceneRecord* record) {
+  auto it = std::find_if(scenes_.begin(), scenes_.end(),
+                         [record](const auto& r) { return r.get() == record; });
+  if (it == scenes_.end()) return;
+  std::unique_ptr<SceneRecord> closing = std::move(*it);
+  scenes_.erase(it);
+  applicationState_.windowRemoved(closing.get());
+  closing->watcher.reset();
+  // The window is still being taken down: let its controller go once that is over.
+  closing_.push_back(std::move(closing));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        static_cast<AppDelegate*>(data)->closing_.clear();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+void AppDelegate::takeScreenshot(SceneRecord& record) {
+  auto* controller =
+      dynamic_cast<MainViewController*>(record.delegate->window->rootViewController());
+  if (!controller || !controller->webView()) {
+    std::cerr << "cabinet: no web view to take a screenshot of\n";
+    exitStatus_ = 1;
+    g_application_quit(G_APPLICATION(application_.get()));
+    return;
+  }
+  saveScreenshotWhenShown(record.window, controller->webView(), *configuration_.screenshot,
+                          [this](std::string error) { screenshotFinished(std::move(error)); });
+  // A page that never shows must not keep a headless run waiting for ever.
+  g_timeout_add_seconds(
+      kScreenshotTimeoutSeconds,
+      [](gpointer data) -> gboolean {
+        static_cast<AppDelegate*>(data)->screenshotFinished("the page did not show in time");
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void AppDelegate::screenshotFinished(std::string error) {
+  if (screenshotFinished_) return;
+  screenshotFinished_ = true;
+  if (!error.empty()) {
+    std::cerr << "cabinet: screenshot failed: " << error << "\n";
+    exitStatus_ = 1;
+  }
+  g_application_quit(G_APPLICATION(application_.get()));
+}
+
+}  // namespace cabinet::app

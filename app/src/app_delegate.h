@@ -1,0 +1,78 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "application_state.h"
+#include "bridge_scene_events.h"
+#include "cabinet/base/object_ptr.h"
+#include "scene_delegate.h"
+#include "shell_configuration.h"
+
+namespace cabinet::app {
+
+// What the application answers for each scene session that connects.
+struct SceneConfiguration {
+  std::string name;
+  std::string role;
+};
+SceneConfiguration configurationForConnecting(const SceneSession& session);
+
+class GtkScene;
+class WindowLifecycleWatcher;
+
+// The application delegate on GtkApplication: keeps the screen awake once
+// launched, gives every request to show the game its scene and window, and
+// turns URL opens and user activities into scene events.
+class AppDelegate {
+ public:
+  // GApplication action carrying a user activity: (activity type, web page
+  // URL or "").
+  static constexpr const char* kUserActivityAction = "continue-user-activity";
+
+  explicit AppDelegate(ShellConfiguration configuration);
+  ~AppDelegate();
+  AppDelegate(const AppDelegate&) = delete;
+  AppDelegate& operator=(const AppDelegate&) = delete;
+
+  // Runs the main loop until the last window closes; answers the exit status.
+  int run(const char* programName);
+
+  // Windows belong to scenes: the application delegate never sets one.
+  glib::ObjectPtr<GtkWindow> window;
+
+ private:
+  struct SceneRecord;
+
+  static void onStartup(GApplication*, gpointer self);
+  static void onShutdown(GApplication*, gpointer self);
+  static void onActivate(GApplication*, gpointer self);
+  static void onOpen(GApplication*, GFile** files, int count, const char* hint, gpointer self);
+  static void onWindowRemoved(GtkApplication*, GtkWindow* window, gpointer self);
+  static void onUserActivity(GSimpleAction*, GVariant* parameter, gpointer self);
+
+  void applicationDidFinishLaunching();
+  SceneRecord& connectScene(const SceneConnectionOptions& options);
+  SceneRecord* frontScene();
+  void sceneClosed(SceneRecord* record);
+  void takeScreenshot(SceneRecord& record);
+  void screenshotFinished(std::string error);
+
+  ShellConfiguration configuration_;
+  glib::ObjectPtr<GtkApplication> application_;
+  BridgeSceneEvents events_;
+  ApplicationState applicationState_;
+  std::vector<std::unique_ptr<SceneRecord>> scenes_;
+  std::vector<std::unique_ptr<SceneRecord>> closing_;
+  guint inhibitCookie_ = 0;
+  int sceneCount_ = 0;
+  int exitStatus_ = 0;
+  bool screenshotFinished_ = false;
+  bool serving_ = false;  // the app's server is up: scenes may load the game
+  static constexpr unsigned kScreenshotTimeoutSeconds = 45;
+};
+
+}  // namespace cabinet::app

@@ -1,0 +1,70 @@
+#include "shell_configuration.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+
+#include "cabinet/origin/app_port.h"
+#include "manifest.h"
+
+namespace cabinet::app {
+namespace {
+
+ShellConfigurationResult failure(std::string error) {
+  return {std::nullopt, std::move(error), {}};
+}
+
+}  // namespace
+
+ShellConfigurationResult resolveShellConfiguration(const CommandLine& line,
+                                                   const ShellEnvironment& environment) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  ShellConfiguration configuration;
+
+  const fs::path root = line.webRoot.value_or(environment.defaultWebRoot);
+  configuration.webRoot = fs::weakly_canonical(fs::absolute(root, error), error);
+  if (error || !fs::is_regular_file(configuration.webRoot / "index.html", error))
+    return failure("no index.html in the web root " + root.string());
+
+  ManifestResult manifest = readManifest(configuration.webRoot);
+  if (!manifest.manifest) return failure(manifest.error);
+
+  configuration.appId = line.appId.value_or(manifest.manifest->appId.value_or(kDefaultAppId));
+  if (!g_application_id_is_valid(configuration.appId.c_str()))
+    return failure("\"" + configuration.appId +
+                   "\" is not a valid application id (e.g. org.example.Game)");
+  configuration.title = manifest.manifest->title.value_or(kDefaultTitle);
+  configuration.pauseAudioInBackground = manifest.manifest->pauseAudioInBackground.value_or(true);
+  configuration.crossOriginIsolated = manifest.manifest->crossOriginIsolated.value_or(true);
+  std::vector<std::string> warnings = std::move(manifest.warnings);
+
+  const WindowManifest& window = manifest.manifest->window;
+  configuration.windowed = line.windowed || window.fullscreen == false;
+  configuration.windowWidth = window.width.value_or(kDefaultWindowWidth);
+  configuration.windowHeight = window.height.value_or(kDefaultWindowHeight);
+  configuration.resizable = window.resizable.value_or(true);
+  if (const auto& icon = manifest.manifest->icon) {
+    const fs::path path = fs::weakly_canonical(configuration.webRoot / *icon, error);
+    const auto [rootEnd, pathAt] = std::mismatch(
+        configuration.webRoot.begin(), configuration.webRoot.end(), path.begin(), path.end());
+    if (!error && rootEnd == configuration.webRoot.end() && pathAt != path.end() &&
+        fs::is_regular_file(path, error))
+      configuration.icon = path;
+    else
+      warnings.push_back("cabinet.json: the icon \"" + *icon +
+                         "\" is no file inside the game folder (ignored)");
+  }
+
+  const fs::path dataDir = line.dataDir.value_or(environment.userDataDir / configuration.appId);
+  configuration.dataDir = fs::absolute(dataDir, error);
+  if (error) return failure("cannot use the data dir " + dataDir.string());
+
+  configuration.port = line.port.value_or(origin::defaultPortForAppId(configuration.appId));
+  configuration.inspect = line.inspect;
+  if (line.screenshot) configuration.screenshot = fs::absolute(*line.screenshot, error);
+  configuration.urls = line.urls;
+  return {std::move(configuration), {}, std::move(warnings)};
+}
+
+}  // namespace cabinet::app

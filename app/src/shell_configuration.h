@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+namespace cabinet::app {
+
+inline constexpr const char* kDefaultAppId = "org.cabinet.Demo";
+inline constexpr const char* kDefaultTitle = "Cabinet";
+inline constexpr int kDefaultWindowWidth = 1024;
+inline constexpr int kDefaultWindowHeight = 720;
+
+// Everything the shell runs with, once the command line, the game's manifest
+// and the environment are put together.
+struct ShellConfiguration {
+  std::string appId;
+  std::string title;
+  std::filesystem::path webRoot;  // absolute
+  std::filesystem::path dataDir;  // absolute
+  int port = 0;                   // of the app's origin, http://127.0.0.1:PORT
+  bool crossOriginIsolated = true;
+  bool windowed = false;  // --windowed, or the manifest's window.fullscreen false
+  int windowWidth = kDefaultWindowWidth;
+  int windowHeight = kDefaultWindowHeight;
+  bool resizable = true;
+  std::optional<std::filesystem::path> icon;  // absolute, inside the web root
+  bool inspect = false;
+  std::optional<std::filesystem::path> screenshot;
+  std::vector<std::string> urls;
+  bool pauseAudioInBackground = true;
+};
+
+struct ShellEnvironment {
+  std::filesystem::path userDataDir;     // $XDG_DATA_HOME
+  std::filesystem::path defaultWebRoot;  // the bundled game
+};
+
+struct ShellConfigurationResult {
+  std::optional<ShellConfiguration> configuration;  // empty on error
+  std::string error;
+  std::vector<std::string> warnings;
+};
+
+// The app id comes from --app-id, else the manifest, else the default; the
+// data dir from --data-dir, else the user data dir and the app id. An icon
+// that is missing or outside the web root is warned about and left out.
+ShellConfigurationResult resolveShellConfiguration(const CommandLine& line,
+                                                   const ShellEnvironment& environment);
+
+}  // namespace cabinet::app

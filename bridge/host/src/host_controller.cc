@@ -1,0 +1,320 @@
+#include "cabinet/bridge/host_controller.h"
+
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <utility>
+
+#include "cabinet/bridge/log.h"
+#include "cabinet/bridge/origin.h"
+#include "cabinet/bridge/page_message.h"
+#include "cabinet/bridge/service_registry.h"
+#include "cabinet/origin/app_origin.h"
+#include "cabinet/webview/navigation_policy.h"
+#include "cabinet/webview/network_session.h"
+#include "cabinet/webview/webkit_cookie_store.h"
+#include "cabinet/webview/webkit_permissions.h"
+#include "page_channel.h"
+#include "web_context.h"
+
+namespace cabinet::bridge {
+namespace {
+
+constexpr const char* kControllerKey = "cabinet-host-controller";
+
+// What services see of their bridge; outlives neither the channel nor the
+// configuration it copies.
+class HostServiceHost : public ServiceHost {
+ public:
+  HostServiceHost(InstanceConfiguration configuration, std::weak_ptr<PageChannel> channel)
+      : configuration_(std::move(configuration)), channel_(std::move(channel)) {}
+  void emitEvent(std::string_view service, std::string_view eventName, Json payload) override {
+    if (auto channel = channel_.lock()) channel->sendEvent(service, eventName, std::move(payload));
+  }
+  const InstanceConfiguration& instanceConfiguration() const override { return configuration_; }
+
+ private:
+  const InstanceConfiguration configuration_;
+  const std::weak_ptr<PageChannel> channel_;
+};
+
+// The long strings of a call that came through the extension, read from the
+// memfd beside it straight into the strings the options will hold.
+std::optional<std::vector<std::string>> readUploadedStrings(GVariant* lengths, GUnixFDList* fds) {
+  if (fds == nullptr || g_unix_fd_list_get_length(fds) != 1) return std::nullopt;
+  FileDescriptor fd(g_unix_fd_list_get(fds, 0, nullptr));
+  if (!fd) return std::nullopt;
+  gsize count = 0;
+  const auto* sizes =
+      static_cast<const guint64*>(g_variant_get_fixed_array(lengths, &count, sizeof(guint64)));
+  // Only a memfd: reading any other kind of file the web process might pass
+  // (a pipe, a file on a stalling file system) could block the main thread.
+  if (fcntl(fd.get(), F_GET_SEALS) < 0) return std::nullopt;
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::uint64_t left = static_cast<std::uint64_t>(info.st_size);
+  std::vector<std::string> strings;
+  strings.reserve(count);
+  off_t offset = 0;
+  for (gsize i = 0; i < count; ++i) {
+    if (sizes[i] > left) return std::nullopt;  // lengths that the memfd does not hold
+    left -= sizes[i];
+    std::string& text = strings.emplace_back(static_cast<std::size_t>(sizes[i]), '\0');
+    for (std::size_t done = 0; done < text.size();) {
+      ssize_t n = pread(fd.get(), text.data() + done, text.size() - done, offset);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::nullopt;
+      done += static_cast<std::size_t>(n);
+      offset += n;
+    }
+  }
+  return strings;
+}
+
+void refuseUpload(WebKitUserMessage* message) {
+  webkit_user_message_send_reply(
+      message,
+      webkit_user_message_new("cabinet.refused", g_variant_new("(s)", "The message was refused.")));
+}
+
+}  // namespace
+
+struct HostController::Impl {
+  InstanceConfiguration configuration;
+  std::vector<ServiceFactory> factories;
+  ServiceRegistry registry;
+  std::shared_ptr<HostServiceHost> serviceHost;
+  std::shared_ptr<PageChannel> channel;
+  glib::ObjectPtr<WebKitWebView> webView;
+  GtkWindow* window = nullptr;
+  std::vector<std::string> heldUrls;
+  bool runtimeReady = false;
+};
+
+HostController::HostController(InstanceConfiguration configuration,
+                               std::vector<ServiceFactory> services)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->configuration = std::move(configuration);
+  impl_->factories = std::move(services);
+}
+
+HostController::~HostController() {
+  // Producers blocked on a full page must be let go before the queues join.
+  if (impl_->channel) impl_->channel->detach();
+  impl_->registry.shutdown();
+  if (impl_->webView) {
+    g_signal_handlers_disconnect_by_data(impl_->webView.get(), this);
+    auto* manager = webkit_web_view_get_user_content_manager(impl_->webView.get());
+    g_signal_handlers_disconnect_by_data(manager, this);
+  }
+  if (impl_->window && g_object_get_data(G_OBJECT(impl_->window), kControllerKey) == this)
+    g_object_set_data(G_OBJECT(impl_->window), kControllerKey, nullptr);
+}
+
+WebViewConfiguration HostController::webViewConfiguration(
+    const InstanceConfiguration& configuration) {
+  WebViewConfiguration result;
+  result.webContext = glib::ObjectPtr<WebKitWebContext>::ref(sharedWebContext());
+  result.networkSession = webview::createNetworkSession(configuration);
+  result.userContentManager =
+      glib::ObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  result.settings = glib::ObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(result.settings.get(), configuration.inspector);
+  // Games start their music without a click.
+  webkit_settings_set_media_playback_requires_user_gesture(result.settings.get(), FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(result.settings.get(), FALSE);
+  return result;
+}
+
+void HostController::viewDidLoad() {
+  if (impl_->webView) return;
+  WebViewConfiguration configuration = webViewConfiguration(impl_->configuration);
+  if (configuration.networkSession && !impl_->configuration.cookieStore)
+    impl_->configuration.cookieStore =
+        webview::makeWebKitCookieStore(configuration.networkSession.get());
+
+  // Games start their music without a click: the settings' switch alone
+  // still leaves an AudioContext suspended and play() refused.
+  auto policies = glib::ObjectPtr<WebKitWebsitePolicies>::adopt(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", configuration.webContext.get(),
+                   "network-session", configuration.networkSession.get(), "user-content-manager",
+                   configuration.userContentManager.get(), "settings", configuration.settings.get(),
+                   "website-policies", policies.get(), nullptr));
+  impl_->webView = glib::ObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+  g_object_unref(view);  // the sink's reference; ours is the one above
+  impl_->channel = std::make_shared<PageChannel>(view);
+  impl_->serviceHost = std::make_shared<HostServiceHost>(impl_->configuration, impl_->channel);
+
+  for (auto& factory : impl_->factories) {
+    std::shared_ptr<Service> service = factory ? factory(*this) : nullptr;
+    if (!service) continue;
+    if (!impl_->registry.add(service)) {
+      logLine({"[Cabinet] a second service named", service->bridgeName(), "was not registered"});
+      continue;
+    }
+    service->attach(impl_->serviceHost);
+  }
+  for (const auto& service : impl_->registry.services()) service->load();
+  setRuntimeServices(impl_->registry.describe());
+
+  auto* manager = configuration.userContentManager.get();
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      manager, kMessageHandlerName, nullptr);
+  g_signal_connect(
+      manager, (std::string("script-message-with-reply-received::") + kMessageHandlerName).c_str(),
+      G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                     gpointer self) -> gboolean {
+        static_cast<HostController*>(self)->receiveMessage(value, reply);
+        return TRUE;
+      }),
+      this);
+  g_signal_connect(
+      view, "user-message-received",
+      G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* message, gpointer self) -> gboolean {
+        return static_cast<HostController*>(self)->receiveUserMessage(message);
+      }),
+      this);
+  g_signal_connect(
+      view, "web-process-terminated",
+      G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+        static_cast<HostController*>(self)->impl_->channel->pageGone();
+      }),
+      this);
+  webview::installNavigationPolicy(view);
+  webview::installPermissionPolicy(view);
+  webkit_web_view_load_uri(view, origin::appIndexUrl().c_str());
+}
+
+void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* reply) {
+  const char* uri = webkit_web_view_get_uri(impl_->webView.get());
+  glib::CharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
+  PageMessage message = PageRefusal{"not a string"};
+  if (uri != nullptr && urlHasOrigin(uri, origin::appOrigin()) && text)
+    message = decodePageMessage(text.get(), instanceSecret());
+  if (auto* call = std::get_if<PageCall>(&message)) {
+    // Only a realm the extension registered for an app frame, still live.
+    const auto id =
+        impl_->channel->beginCall(call->realm, call->id, reply, jsc_value_get_context(value));
+    if (id) {
+      impl_->registry.dispatch(*id, call->service, call->method, std::move(call->options),
+                               impl_->channel);
+      return;
+    }
+  }
+  if (auto* close = std::get_if<PageClose>(&message)) {
+    auto done = glib::ObjectPtr<JSCValue>::adopt(jsc_value_new_null(jsc_value_get_context(value)));
+    webkit_script_message_reply_return_value(reply, done.get());
+    if (close->realm == impl_->channel->mainRealm())
+      webkit_web_view_try_close(impl_->webView.get());
+    return;
+  }
+  // Refused: no service hears of it.
+  webkit_script_message_reply_return_error_message(reply, "The message was refused.");
+}
+
+bool HostController::receiveUserMessage(WebKitUserMessage* message) {
+  if (g_strcmp0(webkit_user_message_get_name(message), "cabinet.call") == 0) {
+    // A call with long strings, sent by the runtime through the extension: the
+    // same origin and secret checks as a script message.
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    const char* uri = webkit_web_view_get_uri(impl_->webView.get());
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sat)")) ||
+        uri == nullptr || !urlHasOrigin(uri, origin::appOrigin())) {
+      refuseUpload(message);
+      return true;
+    }
+    const char* text = nullptr;
+    GVariant* lengths = nullptr;
+    g_variant_get(parameters, "(&s@at)", &text, &lengths);
+    glib::Handle<GVariant, g_variant_unref> lengthsOwner(lengths);
+    auto strings = readUploadedStrings(lengths, webkit_user_message_get_fd_list(message));
+    PageMessage decoded = PageRefusal{"unreadable strings"};
+    if (strings) decoded = decodePageMessage(text, instanceSecret(), std::move(*strings));
+    auto* call = std::get_if<PageCall>(&decoded);
+    const auto id =
+        call ? impl_->channel->beginCall(call->realm, call->id, nullptr, nullptr) : std::nullopt;
+    if (!id) {
+      refuseUpload(message);
+      return true;
+    }
+    webkit_user_message_send_reply(message, webkit_user_message_new("cabinet.accepted", nullptr));
+    impl_->registry.dispatch(*id, call->service, call->method, std::move(call->options),
+                             impl_->channel);
+    return true;
+  }
+  if (g_strcmp0(webkit_user_message_get_name(message), "cabinet.realm") != 0) return false;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sbt)")))
+    return true;
+  const char* realm = nullptr;
+  gboolean mainFrame = FALSE;
+  guint64 frameId = 0;
+  g_variant_get(parameters, "(&sbt)", &realm, &mainFrame, &frameId);
+  impl_->channel->realmStarted(realm, mainFrame, frameId);
+  if (mainFrame && realm[0] != '\0') {
+    impl_->runtimeReady = true;
+    auto urls = std::exchange(impl_->heldUrls, {});
+    for (const auto& url : urls) impl_->channel->sendEvent("", "appUrlOpen", Json{{"url", url}});
+  }
+  return true;
+}
+
+WebKitWebView* HostController::webView() const noexcept {
+  return impl_->webView.get();
+}
+
+GtkWidget* HostController::view() const noexcept {
+  return GTK_WIDGET(impl_->webView.get());
+}
+
+void HostController::setWindow(GtkWindow* window) {
+  impl_->window = window;
+  if (window) g_object_set_data(G_OBJECT(window), kControllerKey, this);
+}
+
+GtkWindow* HostController::window() const noexcept {
+  return impl_->window;
+}
+
+HostController* HostController::fromWindow(GtkWindow* window) {
+  if (!window) return nullptr;
+  return static_cast<HostController*>(g_object_get_data(G_OBJECT(window), kControllerKey));
+}
+
+const InstanceConfiguration& HostController::instanceConfiguration() const noexcept {
+  return impl_->configuration;
+}
+
+const std::vector<std::shared_ptr<Service>>& HostController::services() const noexcept {
+  return impl_->registry.services();
+}
+
+void HostController::evaluateScript(std::string_view script) {
+  if (!impl_->webView) return;
+  webkit_web_view_evaluate_javascript(impl_->webView.get(), script.data(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void HostController::setPageMediaSuspended(bool suspended) {
+  if (impl_->channel)
+    impl_->channel->sendEvent(kPageMediaEventService, suspended ? "suspend" : "resume",
+                              Json::object());
+}
+
+void HostController::openUrls(const std::vector<std::string>& urls) {
+  for (const auto& url : urls) {
+    if (impl_->runtimeReady && impl_->channel && !impl_->channel->mainRealm().empty())
+      impl_->channel->sendEvent("", "appUrlOpen", Json{{"url", url}});
+    else
+      impl_->heldUrls.push_back(url);
+  }
+}
+
+}  // namespace cabinet::bridge

@@ -1,0 +1,51 @@
+#include "web_context.h"
+
+#include "cabinet/base/object_ptr.h"
+#include "cabinet/origin/app_origin.h"
+#include "extension_directory.h"
+
+namespace cabinet::bridge {
+namespace {
+
+struct SharedContext {
+  glib::ObjectPtr<WebKitWebContext> context;
+  Json services = Json::array();
+};
+
+SharedContext& shared() {
+  static SharedContext state;
+  return state;
+}
+
+std::string runtimeInitJson() {
+  const auto& state = shared();
+  Json init = {
+      {"secret", instanceSecret()}, {"handler", kMessageHandlerName}, {"services", state.services}};
+  return init.dump();
+}
+
+void onInitializeExtensions(WebKitWebContext* context, gpointer) {
+  const std::string json = runtimeInitJson();
+  const std::string& origin = origin::appOrigin();
+  webkit_web_context_set_web_process_extensions_initialization_user_data(
+      context, g_variant_new("(ss)", json.c_str(), origin.c_str()));
+}
+
+}  // namespace
+
+WebKitWebContext* sharedWebContext() {
+  auto& state = shared();
+  if (state.context) return state.context.get();
+  state.context = glib::ObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  const std::string directory = extensionDirectory();
+  webkit_web_context_set_web_process_extensions_directory(state.context.get(), directory.c_str());
+  g_signal_connect(state.context.get(), "initialize-web-process-extensions",
+                   G_CALLBACK(onInitializeExtensions), nullptr);
+  return state.context.get();
+}
+
+void setRuntimeServices(Json servicesTable) {
+  shared().services = std::move(servicesTable);
+}
+
+}  // namespace cabinet::bridge

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cabinet::files::http {
+
+// Decodes every "%XY" escape; nothing when a "%" begins no valid escape.
+std::optional<std::string> percentDecode(std::string_view text);
+
+// Escapes every byte outside the unreserved characters and `alsoAllowed`.
+std::string percentEncode(std::string_view text, std::string_view alsoAllowed);
+
+bool isValidUtf8(std::string_view bytes);
+
+}  // namespace cabinet::files::http

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace cabinet::origin {
+
+// Serves the game's folder at http://127.0.0.1:PORT/, the app's origin. A
+// loopback HTTP origin is what gives the page what the engine grants only to
+// http(s): cross-origin isolation (threads), service workers, cookies, media
+// playback, and the engine's own decoding of precompressed files.
+//
+// Only GET and HEAD of files inside the web root (the content rules: ranges,
+// MIME types, containment, 404s), only for the Host "127.0.0.1:PORT" (a page
+// of another site reaching it by a rebound DNS name gets nothing). Runs on
+// its own thread; files are streamed, never held whole.
+class AppServer {
+ public:
+  struct Options {
+    std::filesystem::path webRoot;
+    int port = 0;  // 0: any free port
+    // COOP/COEP on every answer, so SharedArrayBuffer and threads work.
+    bool crossOriginIsolated = true;
+  };
+
+  // Null, with `error` set, when the port cannot be had.
+  static std::unique_ptr<AppServer> start(const Options& options, std::string& error);
+  ~AppServer();
+  AppServer(const AppServer&) = delete;
+  AppServer& operator=(const AppServer&) = delete;
+
+  int port() const;
+  // "http://127.0.0.1:PORT"
+  const std::string& origin() const;
+
+ private:
+  struct Impl;
+  explicit AppServer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cabinet::origin

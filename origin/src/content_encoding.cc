@@ -1,0 +1,170 @@
+#include "cabinet/origin/content_encoding.h"
+
+#include <brotli/decode.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "cabinet/origin/mime_type.h"
+
+namespace cabinet::origin {
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+class GzipDecoder final : public StreamDecoder {
+ public:
+  GzipDecoder() { ok_ = inflateInit2(&stream_, 16 + MAX_WBITS) == Z_OK; }
+  ~GzipDecoder() override {
+    if (ok_) inflateEnd(&stream_);
+  }
+  void supply(std::span<const unsigned char> input) override {
+    input_.assign(input.begin(), input.end());
+    stream_.next_in = input_.data();
+    stream_.avail_in = static_cast<uInt>(input_.size());
+  }
+  Status decode(std::string& out, std::size_t limit) override {
+    out.resize(limit);
+    if (!ok_) return Status::Corrupt;
+    if (finished_) return Status::Finished;
+    stream_.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream_.avail_out = static_cast<uInt>(limit);
+    const int result = inflate(&stream_, Z_NO_FLUSH);
+    out.resize(limit - stream_.avail_out);
+    if (result == Z_STREAM_END) {
+      finished_ = true;
+      return out.empty() ? Status::Finished : Status::Produced;
+    }
+    if (result != Z_OK && result != Z_BUF_ERROR) return Status::Corrupt;
+    if (!out.empty()) return Status::Produced;
+    return Status::NeedsInput;
+  }
+
+ private:
+  z_stream stream_{};
+  std::vector<unsigned char> input_;
+  bool ok_ = false;
+  bool finished_ = false;
+};
+
+class BrotliDecoder final : public StreamDecoder {
+ public:
+  BrotliDecoder() : state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)) {}
+  ~BrotliDecoder() override {
+    if (state_) BrotliDecoderDestroyInstance(state_);
+  }
+  void supply(std::span<const unsigned char> input) override {
+    input_.assign(input.begin(), input.end());
+    next_ = input_.data();
+    available_ = input_.size();
+  }
+  Status decode(std::string& out, std::size_t limit) override {
+    out.resize(limit);
+    if (!state_) return Status::Corrupt;
+    if (finished_) return Status::Finished;
+    auto* next = reinterpret_cast<std::uint8_t*>(out.data());
+    std::size_t room = limit;
+    const BrotliDecoderResult result =
+        BrotliDecoderDecompressStream(state_, &available_, &next_, &room, &next, nullptr);
+    out.resize(limit - room);
+    switch (result) {
+      case BROTLI_DECODER_RESULT_SUCCESS:
+        finished_ = true;
+        return out.empty() ? Status::Finished : Status::Produced;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
+        return Status::Produced;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
+        return out.empty() ? Status::NeedsInput : Status::Produced;
+      default:
+        return Status::Corrupt;
+    }
+  }
+
+ private:
+  BrotliDecoderState* state_;
+  std::vector<unsigned char> input_;
+  const std::uint8_t* next_ = nullptr;
+  std::size_t available_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+std::string_view encodingToken(ContentEncoding encoding) {
+  switch (encoding) {
+    case ContentEncoding::Gzip:
+      return "gzip";
+    case ContentEncoding::Brotli:
+      return "br";
+    case ContentEncoding::Identity:
+      break;
+  }
+  return {};
+}
+
+StoredType storedTypeForPath(const std::filesystem::path& path) {
+  const std::string suffix = lower(path.extension().string());
+  ContentEncoding encoding = ContentEncoding::Identity;
+  if (suffix == ".br") encoding = ContentEncoding::Brotli;
+  if (suffix == ".gz") encoding = ContentEncoding::Gzip;
+  if (encoding != ContentEncoding::Identity) {
+    const std::filesystem::path inner = path.parent_path() / path.stem();
+    if (inner.has_extension() && isKnownType(inner)) return {encoding, mimeTypeForPath(inner)};
+  }
+  return {ContentEncoding::Identity, mimeTypeForPath(path)};
+}
+
+bool acceptsEncoding(std::string_view acceptEncoding, ContentEncoding encoding) {
+  const std::string_view wanted = encodingToken(encoding);
+  if (wanted.empty()) return true;
+  bool accepted = false;
+  while (!acceptEncoding.empty()) {
+    const auto comma = acceptEncoding.find(',');
+    std::string_view item = acceptEncoding.substr(0, comma);
+    acceptEncoding = comma == std::string_view::npos ? "" : acceptEncoding.substr(comma + 1);
+    std::string_view quality;
+    if (const auto semicolon = item.find(';'); semicolon != std::string_view::npos) {
+      quality = trim(item.substr(semicolon + 1));
+      item = item.substr(0, semicolon);
+    }
+    const std::string token = lower(trim(item));
+    if (token != wanted && token != "*") continue;
+    bool zero = false;
+    if (quality.size() > 2 && (quality[0] == 'q' || quality[0] == 'Q') && quality[1] == '=') {
+      const std::string value(quality.substr(2));
+      zero = std::strtod(value.c_str(), nullptr) <= 0.0;
+    }
+    if (token == wanted) return !zero;  // an exact entry outranks "*"
+    accepted = !zero;
+  }
+  return accepted;
+}
+
+std::unique_ptr<StreamDecoder> StreamDecoder::create(ContentEncoding encoding) {
+  switch (encoding) {
+    case ContentEncoding::Gzip:
+      return std::make_unique<GzipDecoder>();
+    case ContentEncoding::Brotli:
+      return std::make_unique<BrotliDecoder>();
+    case ContentEncoding::Identity:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace cabinet::origin

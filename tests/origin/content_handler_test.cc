@@ -1,0 +1,115 @@
+#include "cabinet/origin/content_handler.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "temp_root.h"
+
+namespace cabinet::origin {
+namespace {
+
+// The bytes a response would send.
+std::string body(const ContentResponse& response) {
+  if (!response.file) return response.text;
+  std::string bytes(response.length, '\0');
+  ssize_t read =
+      ::pread(response.file.get(), bytes.data(), bytes.size(), static_cast<off_t>(response.offset));
+  bytes.resize(read < 0 ? 0 : static_cast<std::size_t>(read));
+  return bytes;
+}
+
+class ContentHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write(dir.root() / "index.html", "<p>home</p>");
+    dir.write(dir.root() / "digits.txt", "0123456789");
+    dir.write(dir.root() / "game.wasm", std::string("\0asm\1\0\0\0", 8));
+    dir.write(dir.root() / "empty.bin", "");
+    dir.write(dir.outside() / "secret.txt", "secret");
+    std::filesystem::create_symlink("../outside/secret.txt", dir.root() / "leak.txt");
+  }
+  TempRoot dir;
+};
+
+TEST_F(ContentHandlerTest, Requests) {
+  struct Case {
+    const char* method;
+    const char* path;
+    const char* range;
+    int status;
+    const char* contentType;
+    const char* contentRange;  // nullptr: no such header
+    const char* body;
+  };
+  const Case cases[] = {
+      {"GET", "/", "", 200, "text/html; charset=utf-8", nullptr, "<p>home</p>"},
+      {"GET", "/digits.txt", "", 200, "text/plain; charset=utf-8", nullptr, "0123456789"},
+      {"GET", "/digits.txt", "bytes=2-4", 206, "text/plain; charset=utf-8", "bytes 2-4/10", "234"},
+      {"GET", "/digits.txt", "bytes=7-", 206, "text/plain; charset=utf-8", "bytes 7-9/10", "789"},
+      {"GET", "/digits.txt", "bytes=-2", 206, "text/plain; charset=utf-8", "bytes 8-9/10", "89"},
+      {"GET", "/digits.txt", "bytes=0-1,4-5", 200, "text/plain; charset=utf-8", nullptr,
+       "0123456789"},
+      {"GET", "/digits.txt", "bytes=x", 200, "text/plain; charset=utf-8", nullptr, "0123456789"},
+      {"GET", "/digits.txt", "bytes=10-", 416, "text/plain; charset=utf-8", "bytes */10",
+       "Range Not Satisfiable\n"},
+      {"GET", "/empty.bin", "", 200, "application/octet-stream", nullptr, ""},
+      {"GET", "/empty.bin", "bytes=0-", 416, "text/plain; charset=utf-8", "bytes */0",
+       "Range Not Satisfiable\n"},
+      {"HEAD", "/digits.txt", "", 200, "text/plain; charset=utf-8", nullptr, ""},
+      {"GET", "/missing.txt", "", 404, "text/plain; charset=utf-8", nullptr, "Not Found\n"},
+      {"GET", "/leak.txt", "", 404, "text/plain; charset=utf-8", nullptr, "Not Found\n"},
+      {"GET", "/%2e%2e/outside/secret.txt", "", 404, "text/plain; charset=utf-8", nullptr,
+       "Not Found\n"},
+      {"GET", "/../outside/secret.txt", "", 404, "text/plain; charset=utf-8", nullptr,
+       "Not Found\n"},
+      {"POST", "/digits.txt", "", 405, "text/plain; charset=utf-8", nullptr,
+       "Method Not Allowed\n"},
+  };
+  ContentHandler handler(dir.root());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path + " [" + c.range + "]");
+    ContentResponse response = handler.handle(
+        {.method = c.method, .path = c.path, .range = c.range, .acceptEncoding = ""});
+    EXPECT_EQ(response.status, c.status);
+    EXPECT_EQ(response.contentType(), c.contentType);
+    EXPECT_EQ(response.header("Content-Range"),
+              c.contentRange ? std::optional<std::string_view>(c.contentRange) : std::nullopt);
+    EXPECT_EQ(body(response), c.body);
+  }
+}
+
+TEST_F(ContentHandlerTest, HeadersDescribeTheBody) {
+  ContentHandler handler(dir.root());
+  auto partial = handler.handle(
+      {.method = "GET", .path = "/game.wasm", .range = "bytes=1-3", .acceptEncoding = ""});
+  EXPECT_EQ(partial.contentType(), "application/wasm");
+  EXPECT_EQ(partial.header("content-length"), "3");
+  EXPECT_EQ(partial.header("Accept-Ranges"), "bytes");
+  EXPECT_EQ(body(partial), "asm");
+
+  auto head =
+      handler.handle({.method = "HEAD", .path = "/digits.txt", .range = "", .acceptEncoding = ""});
+  EXPECT_EQ(head.header("Content-Length"), "10");
+  EXPECT_FALSE(head.file);
+  EXPECT_EQ(head.length, 0u);
+
+  auto refused =
+      handler.handle({.method = "PUT", .path = "/digits.txt", .range = "", .acceptEncoding = ""});
+  EXPECT_EQ(refused.header("Allow"), "GET, HEAD");
+}
+
+TEST_F(ContentHandlerTest, MissingRootServesNothing) {
+  ContentHandler handler(dir.root() / "nowhere");
+  EXPECT_EQ(
+      handler.handle({.method = "GET", .path = "/", .range = "", .acceptEncoding = ""}).status,
+      404);
+  ContentHandler fileAsRoot(dir.root() / "digits.txt");
+  EXPECT_EQ(
+      fileAsRoot.handle({.method = "GET", .path = "/", .range = "", .acceptEncoding = ""}).status,
+      404);
+}
+
+}  // namespace
+}  // namespace cabinet::origin
