@@ -36,7 +36,21 @@ void GtkSceneWindow::fullscreenChanged(GObject*, GParamSpec*, gpointer data) {
   if (self->sizedToMonitor_) {
     self->sizedToMonitor_ = false;
     gtk_window_set_default_size(self->window_.get(), self->width_, self->height_);
+    // The window manager may put back the size the window had before full
+    // screen after this request (openbox does, now and then): for a moment
+    // each layout of another size asks again.
+    self->restoreUntil_ = g_get_monotonic_time() + kRestoreWindow;
   }
+}
+
+void GtkSceneWindow::surfaceLaidOut(GdkSurface*, int width, int height, gpointer data) {
+  auto* self = static_cast<GtkSceneWindow*>(data);
+  if (g_get_monotonic_time() > self->restoreUntil_ || gtk_window_is_fullscreen(self->window_.get()))
+    return;
+  if (width == self->width_ && height == self->height_) return;
+  // A different size first, so that the manifest's is a change GTK acts on.
+  gtk_window_set_default_size(self->window_.get(), width, height);
+  gtk_window_set_default_size(self->window_.get(), self->width_, self->height_);
 }
 
 gboolean GtkSceneWindow::pageEntersFullscreen(WebKitWebView*, gpointer data) {
@@ -58,6 +72,8 @@ GtkSceneWindow::~GtkSceneWindow() {
   // The window may outlive this object: nothing of it may call back here.
   gtk_widget_remove_controller(GTK_WIDGET(window_.get()), shortcuts_);
   g_signal_handlers_disconnect_by_data(window_.get(), this);
+  if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_.get())))
+    g_signal_handlers_disconnect_by_data(surface, this);
   if (GtkWidget* view = gtk_window_get_child(window_.get()))
     g_signal_handlers_disconnect_by_data(view, this);
   // The controller goes first: it may still reach its window while it ends.
@@ -94,6 +110,8 @@ void GtkSceneWindow::makeKeyAndVisible() {
     enterFullscreen();
   }
   gtk_window_present(window_.get());
+  if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_.get())))
+    g_signal_connect(surface, "layout", G_CALLBACK(&GtkSceneWindow::surfaceLaidOut), this);
 }
 
 GtkScene::GtkScene(GtkApplication* application, WindowOptions options)
