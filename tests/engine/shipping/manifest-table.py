@@ -125,8 +125,16 @@ commands = [
     ("app id org.example.Cat gives cat", {"appId": "org.example.Cat"},
      'the command "cat" (from "appId") is taken'),
     ("app id org.example.StarCatcher gives star-catcher", {"appId": "org.example.StarCatcher"}, None),
-    ("command 2048 while no 2048 is installed", {"command": "2048"}, None),
+    ("command of a Debian package not installed here", {"command": "2048"},
+     "Debian's package 2048 has that name"),
+    ("command no command or package has", {"command": "table-game-of-tiles"}, None),
 ]
+# The package rows need apt's index (scripts/setup runs apt-get update).
+policy = subprocess.run(["apt-cache", "policy", "2048"], capture_output=True, text=True).stdout
+apt_knows = "Candidate:" in policy and "Candidate: (none)" not in policy
+if not apt_knows:
+    print("skipped: launcher name of a Debian package: apt's index knows no package 2048 here")
+    commands = [c for c in commands if "Debian package" not in c[0]]
 env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
 for name, changes, refusal in commands:
     manifest = dict(cases["base"])
