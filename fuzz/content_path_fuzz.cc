@@ -2,7 +2,7 @@
 // may ask for them, against a real web root holding symbolic links inside,
 // outside, dangling and looping. Property: a request names a regular file
 // whose real path lies inside the root, or nothing; and the decoded segments
-// never hold a separator, a NUL or "..".
+// never hold a separator, a NUL or ".."; a folder's redirect stays a path.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -71,8 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("a decoded segment could name another place: '" + segment + "'");
     }
   }
-  const auto file = cabinet::origin::resolveContentPath(tree.root, urlPath);
-  if (!file) return 0;
+  const auto target = cabinet::origin::resolveContentPath(tree.root, urlPath);
+  if (!target) return 0;
+  if (target->kind == cabinet::origin::ContentTarget::Kind::Folder) {
+    if (target->slashed.empty() || target->slashed.front() != '/' ||
+        target->slashed.back() != '/' || target->slashed.compare(0, 2, "//") == 0)
+      fail("a folder's redirect could leave the origin: '" + target->slashed + "'");
+    return 0;
+  }
+  const fs::path* file = &target->file;
   std::error_code error;
   const fs::path real = fs::canonical(*file, error);
   if (error || !fs::is_regular_file(real, error)) fail("not a regular file: " + file->string());

@@ -69,15 +69,13 @@ void AppDelegate::onStartup(GApplication*, gpointer self) {
 void AppDelegate::applicationDidFinishLaunching() {
   // Bound before any page loads: a port held by another program must never
   // put what it serves in the game's place.
-  const std::string error =
+  const Result<> started =
       origin::startAppServer({.webRoot = configuration_.webRoot,
                               .port = configuration_.port,
                               .crossOriginIsolated = configuration_.crossOriginIsolated});
-  if (!error.empty()) {
+  if (!started) {
     std::cerr << "cabinet: cannot serve the game at http://127.0.0.1:" << configuration_.port
-              << ": " << error
-              << "\n(another program holds this port; start the game with --port to choose "
-                 "another)\n";
+              << ": " << started.error().message << "\n";
     exitStatus_ = 1;
     g_application_quit(G_APPLICATION(application_.get()));
     return;
@@ -185,6 +183,12 @@ void AppDelegate::sceneClosed(SceneRecord* record) {
   std::unique_ptr<SceneRecord> closing = std::move(*it);
   scenes_.erase(it);
   applicationState_.windowRemoved(closing.get());
+  // A game that stopped for good ends the shell with a failure.
+  if (closing->delegate && closing->delegate->window) {
+    auto* controller =
+        dynamic_cast<MainViewController*>(closing->delegate->window->rootViewController());
+    if (controller && controller->pageGaveUp()) exitStatus_ = 1;
+  }
   closing->watcher.reset();
   // The window is still being taken down: let its controller go once that is over.
   closing_.push_back(std::move(closing));

@@ -4,12 +4,8 @@
 // resumed, unless the game has since paused or resumed them itself. The
 // events come only from the shell, on a service name no page can listen to.
 (() => {
-  const NativeAudioContext = window.AudioContext;
-  const contextProto = NativeAudioContext && NativeAudioContext.prototype;
+  const nativeAudioContext = window.AudioContext;
   const mediaProto = window.HTMLMediaElement && HTMLMediaElement.prototype;
-  const suspendContext = contextProto && contextProto.suspend;
-  const resumeContext = contextProto && contextProto.resume;
-  const closeContext = contextProto && contextProto.close;
   const playMedia = mediaProto && mediaProto.play;
   const pauseMedia = mediaProto && mediaProto.pause;
   const getter = (proto, name) => {
@@ -19,9 +15,10 @@
     }
     return undefined;
   };
-  const contextState = contextProto && getter(contextProto, "state");
   const mediaPaused = mediaProto && getter(mediaProto, "paused");
   const querySelectorAll = Document.prototype.querySelectorAll;
+  const elementQuery = Element.prototype.querySelectorAll;
+  const fragmentQuery = DocumentFragment.prototype.querySelectorAll;
 
   // Everything that may sound, held weakly: a game's dropped sounds go.
   const tracked = [];
@@ -63,32 +60,122 @@
     }[name];
     Object.defineProperty(proto, name, { value: wrapped, writable: true, configurable: true });
   };
-  if (contextProto) {
-    wrap(contextProto, "suspend", suspendContext, gameDecides);
-    wrap(contextProto, "resume", resumeContext, gameDecides);
-    wrap(contextProto, "close", closeContext, gameDecides);
-  }
   if (mediaProto) {
     wrap(mediaProto, "play", playMedia, (media) => { gameDecides(media); track(media); });
     wrap(mediaProto, "pause", pauseMedia, gameDecides);
   }
 
   // Contexts are tracked from their constructor; the proxy keeps the
-  // constructor's identity for instanceof, subclasses and its prototype.
+  // constructor's identity for instanceof, subclasses and its prototype. Each
+  // kind is driven by its own prototype's methods: a prefixed context need
+  // not be an AudioContext.
+  const contextKinds = new WeakMap();  // context -> its kind's native methods
   const trackConstructor = (name) => {
     const Native = window[name];
-    if (typeof Native !== "function") return;
+    if (typeof Native !== "function" || !Native.prototype) return;
+    const proto = Native.prototype;
+    const kind = {
+      suspend: proto.suspend,
+      resume: proto.resume,
+      state: getter(proto, "state"),
+    };
+    if (typeof kind.suspend !== "function" || typeof kind.resume !== "function" || !kind.state)
+      return;
+    wrap(proto, "suspend", kind.suspend, gameDecides);
+    wrap(proto, "resume", kind.resume, gameDecides);
+    wrap(proto, "close", proto.close, gameDecides);
     const Tracked = new Proxy(Native, {
       construct(target, args, newTarget) {
         const context = Reflect.construct(target, args, newTarget);
+        contextKinds.set(context, kind);
         track(context);
         return context;
       },
     });
     Object.defineProperty(window, name, { value: Tracked, writable: true, configurable: true });
   };
+  const prefixed = window.webkitAudioContext;
   trackConstructor("AudioContext");
-  trackConstructor("webkitAudioContext");
+  // An alias of AudioContext is tracked as that already.
+  if (prefixed !== nativeAudioContext) trackConstructor("webkitAudioContext");
+
+  // Elements are tracked when they are made, so that one started by autoplay
+  // outside the document (which never passes play()) is found too; one the
+  // parser made is caught when it starts, while it is in the document.
+  const isMedia = (node) => mediaProto && node instanceof HTMLMediaElement;
+  const trackMade = (node) => {
+    if (isMedia(node)) track(node);
+    else if (node instanceof Element)
+      for (const element of elementQuery.call(node, "audio, video")) track(element);
+    else if (node instanceof DocumentFragment)
+      for (const element of fragmentQuery.call(node, "audio, video")) track(element);
+    return node;
+  };
+  const wrapMaker = (proto, name) => {
+    const native = proto && proto[name];
+    if (typeof native !== "function") return;
+    const wrapped = {
+      [name](...args) {
+        return trackMade(native.apply(this, args));
+      },
+    }[name];
+    Object.defineProperty(proto, name, { value: wrapped, writable: true, configurable: true });
+  };
+  wrapMaker(Document.prototype, "createElement");
+  wrapMaker(Document.prototype, "createElementNS");
+  wrapMaker(Document.prototype, "importNode");
+  wrapMaker(Node.prototype, "cloneNode");
+  // Markup parsed into a tree outside the document.
+  // `nodesOf` names, before the change, the nodes to search after it.
+  const trackAfter = (proto, name, nodesOf) => {
+    const desc = proto && Object.getOwnPropertyDescriptor(proto, name);
+    if (!desc) return;
+    const trackIn = (nodes) => {
+      for (const node of nodes) if (node) trackMade(node);
+    };
+    if (typeof desc.set === "function") {
+      const set = desc.set;
+      Object.defineProperty(proto, name, {
+        ...desc,
+        set(value) {
+          const nodes = nodesOf(this);
+          set.call(this, value);
+          trackIn(nodes);
+        },
+      });
+    } else if (typeof desc.value === "function") {
+      const native = desc.value;
+      const wrapped = {
+        [name](...args) {
+          const nodes = nodesOf(this);
+          const result = native.apply(this, args);
+          trackIn(nodes);
+          if (result instanceof Node) trackMade(result);
+          return result;
+        },
+      }[name];
+      Object.defineProperty(proto, name, { ...desc, value: wrapped });
+    }
+  };
+  const itself = (node) => [node];
+  const withParent = (node) => [node, node.parentNode];
+  trackAfter(Element.prototype, "innerHTML", itself);
+  trackAfter(Element.prototype, "setHTMLUnsafe", itself);
+  trackAfter(Element.prototype, "insertAdjacentHTML", withParent);
+  trackAfter(Element.prototype, "outerHTML", (node) => [node.parentNode]);
+  trackAfter(window.ShadowRoot && ShadowRoot.prototype, "innerHTML", itself);
+  trackAfter(window.Range && Range.prototype, "createContextualFragment", () => []);
+  if (typeof window.Audio === "function") {
+    const TrackedAudio = new Proxy(window.Audio, {
+      construct(target, args, newTarget) {
+        return trackMade(Reflect.construct(target, args, newTarget));
+      },
+    });
+    Object.defineProperty(window, "Audio", { value: TrackedAudio, writable: true, configurable: true });
+  }
+  // Registered before any page script: nothing the page adds runs first.
+  window.addEventListener("play", (event) => { if (isMedia(event.target)) track(event.target); },
+                          true);
 
   // Autoplaying elements of the document never pass play().
   const mediaOfDocument = () => {
@@ -100,10 +187,9 @@
   };
 
   const isRunning = (object) => {
-    if (contextProto && object instanceof NativeAudioContext)
-      return contextState && contextState.call(object) === "running";
-    if (mediaProto && object instanceof HTMLMediaElement)
-      return mediaPaused && !mediaPaused.call(object);
+    const kind = contextKinds.get(object);
+    if (kind) return kind.state.call(object) === "running";
+    if (isMedia(object)) return mediaPaused && !mediaPaused.call(object);
     return false;
   };
   const silence = (object) => {
@@ -111,25 +197,26 @@
     silencedSet.add(object);
     silenced.push(new WeakRef(object));
     try {
-      if (object instanceof HTMLMediaElement) pauseMedia.call(object);
-      else suspending.set(object, suspendContext.call(object).catch(() => {}));
+      if (isMedia(object)) pauseMedia.call(object);
+      else suspending.set(object, contextKinds.get(object).suspend.call(object).catch(() => {}));
     } catch (_) {
       // A context closed meanwhile: nothing left to silence.
     }
   };
   const restore = (object) => {
     try {
-      if (object instanceof HTMLMediaElement) {
+      if (isMedia(object)) {
         playMedia.call(object).catch(() => {});
         return;
       }
+      const kind = contextKinds.get(object);
       // A resume while the suspend is still under way could be overtaken by it.
       const pending = suspending.get(object) || Promise.resolve();
       suspending.delete(object);
       restoring.add(object);
       pending.then(() => {
-        if (!restoring.delete(object) || contextState.call(object) !== "suspended") return;
-        resumeContext.call(object).catch(() => {});
+        if (!restoring.delete(object) || kind.state.call(object) !== "suspended") return;
+        kind.resume.call(object).catch(() => {});
       });
     } catch (_) {
       // Gone meanwhile.

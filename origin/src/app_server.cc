@@ -1,15 +1,18 @@
 #include "cabinet/origin/app_server.h"
 
 #include <libsoup/soup.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <future>
 #include <string_view>
 #include <thread>
 
+#include "app_listener.h"
 #include "cabinet/base/object_ptr.h"
 #include "cabinet/origin/app_origin.h"
 #include "cabinet/origin/content_handler.h"
+#include "request_head.h"
 
 namespace cabinet::origin {
 namespace {
@@ -24,15 +27,15 @@ struct FileBody {
   std::uint64_t offset = 0;
   std::uint64_t remaining = 0;
   std::unique_ptr<StreamDecoder> decoder;
+  AppListener* listener = nullptr;
   std::string pending;  // the decoder's next piece of input
 };
 
 // The promised body cannot be sent: ending the connection tells the client,
 // where sending wrong bytes would not.
-void abandon(SoupServerMessage* message) {
+void abandon(SoupServerMessage* message, AppListener* listener) {
   // Shut first: what the library still holds to send must not end the body.
-  if (GSocket* socket = soup_server_message_get_socket(message))
-    g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+  listener->shut(soup_server_message_get_remote_address(message));
   GIOStream* connection = soup_server_message_steal_connection(message);
   if (connection) {
     g_io_stream_close(connection, nullptr, nullptr);
@@ -60,37 +63,52 @@ std::size_t readNext(FileBody* body, char* into) {
   return static_cast<std::size_t>(got);
 }
 
-void appendNextDecoded(SoupServerMessage* message, FileBody* body) {
-  SoupMessageBody* out = soup_server_message_get_response_body(message);
-  std::string decoded;
+enum class Piece { Data, End, Broken };
+
+// The next decoded piece into `out`. Broken for a stream that is corrupt, cut
+// short, followed by anything, or a file that cannot be read to its end.
+Piece nextDecoded(FileBody* body, std::string& out) {
   for (;;) {
-    switch (body->decoder->decode(decoded, kChunkSize)) {
+    switch (body->decoder->decode(out, kChunkSize)) {
       case StreamDecoder::Status::Produced:
-        soup_message_body_append(out, SOUP_MEMORY_COPY, decoded.data(), decoded.size());
-        return;
+        return Piece::Data;
       case StreamDecoder::Status::Finished:
-        soup_message_body_complete(out);
-        return;
+        return Piece::End;
       case StreamDecoder::Status::Corrupt:
-        abandon(message);
-        return;
+        return Piece::Broken;
       case StreamDecoder::Status::NeedsInput: {
         body->pending.resize(nextPieceSize(body));
         const std::size_t got = readNext(body, body->pending.data());
-        if (got == 0) {
-          abandon(message);  // the stream ends before its end
-          return;
-        }
-        body->decoder->supply({reinterpret_cast<const unsigned char*>(body->pending.data()), got});
+        if (got == 0) return Piece::Broken;
+        body->decoder->supply({reinterpret_cast<const unsigned char*>(body->pending.data()), got},
+                              body->remaining == 0);
         break;
       }
     }
   }
 }
 
+void appendDecoded(SoupServerMessage* message, FileBody* body, Piece piece,
+                   const std::string& decoded) {
+  SoupMessageBody* out = soup_server_message_get_response_body(message);
+  switch (piece) {
+    case Piece::Data:
+      soup_message_body_append(out, SOUP_MEMORY_COPY, decoded.data(), decoded.size());
+      return;
+    case Piece::End:
+      soup_message_body_complete(out);
+      return;
+    case Piece::Broken:
+      abandon(message, body->listener);
+      return;
+  }
+}
+
 void appendNextChunk(SoupServerMessage* message, FileBody* body) {
   if (body->decoder) {
-    appendNextDecoded(message, body);
+    std::string decoded;
+    const Piece piece = nextDecoded(body, decoded);
+    appendDecoded(message, body, piece, decoded);
     return;
   }
   SoupMessageBody* out = soup_server_message_get_response_body(message);
@@ -103,7 +121,7 @@ void appendNextChunk(SoupServerMessage* message, FileBody* body) {
   if (got == 0) {
     // The file shrank or failed under us: the promised length cannot be met.
     g_free(buffer);
-    abandon(message);
+    abandon(message, body->listener);
     return;
   }
   soup_message_body_append_take(out, reinterpret_cast<guchar*>(buffer), got);
@@ -118,11 +136,27 @@ const char* header(SoupMessageHeaders* headers, const char* name) {
   return value ? value : "";
 }
 
+bool isHead(SoupServerMessage* message) {
+  return g_ascii_strcasecmp(soup_server_message_get_method(message), "HEAD") == 0;
+}
+
+ContentResponse undecodable() {
+  ContentResponse response = notFoundResponse();
+  response.status = 500;
+  response.reason = "Internal Server Error";
+  response.text = "The stored file cannot be decoded\n";
+  response.headers = {{"Content-Type", "text/plain; charset=utf-8"},
+                      {"Content-Length", std::to_string(response.text.size())}};
+  return response;
+}
+
 }  // namespace
 
 struct AppServer::Impl {
   explicit Impl(const Options& options)
-      : handler(options.webRoot), crossOriginIsolated(options.crossOriginIsolated) {}
+      : handler(options.webRoot),
+        crossOriginIsolated(options.crossOriginIsolated),
+        maxConnections(options.maxConnections) {}
   ~Impl() {
     // Quit from inside the loop: a quit that came before the loop ran would be lost.
     if (loop) {
@@ -138,34 +172,70 @@ struct AppServer::Impl {
   }
 
   void serve(SoupServerMessage* message) const;
-  void run(int wantedPort, std::promise<std::string>& ready);
+  void checkHead(SoupServerMessage* message) const;
+  void respond(SoupServerMessage* message, ContentResponse response) const;
+  void run(int wantedPort, std::promise<Result<>>& ready);
 
   const ContentHandler handler;
   const bool crossOriginIsolated;
+  const std::size_t maxConnections;
   int port = 0;
   std::string origin;  // http://127.0.0.1:PORT
   std::string host;    // 127.0.0.1:PORT, the only Host answered
   glib::Handle<GMainContext, g_main_context_unref> context;
   glib::Handle<GMainLoop, g_main_loop_unref> loop;
-  std::thread thread;  // joined before the loop and context go
+  std::unique_ptr<AppListener> listener;  // the server thread's
+  std::thread thread;                     // joined before the loop and context go
 };
+
+// Before the library reads a body or calls the handler: a head the HTTP rules
+// refuse is answered here, and the handler never sees it.
+void AppServer::Impl::checkHead(SoupServerMessage* message) const {
+  listener->busy(soup_server_message_get_remote_address(message));
+  if (soup_server_message_get_status(message) != 0) return;  // refused by the library itself
+  auto refused = refuseRequestHead(soup_server_message_get_request_headers(message),
+                                   soup_server_message_get_uri(message), host);
+  if (!refused) return;
+  if (refused->close) {
+    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection",
+                                 "close");
+  }
+  respond(message, std::move(refused->response));
+}
 
 void AppServer::Impl::serve(SoupServerMessage* message) const {
   SoupMessageHeaders* requestHeaders = soup_server_message_get_request_headers(message);
-  const char* method = soup_server_message_get_method(message);
   GUri* uri = soup_server_message_get_uri(message);
-  const std::string_view path = uri ? g_uri_get_path(uri) : "";
+  // The path as sent (the server keeps raw paths): decoded once, by the content rules.
+  const char* query = uri ? g_uri_get_query(uri) : nullptr;
+  respond(message, handler.handle({.method = soup_server_message_get_method(message),
+                                   .path = uri ? g_uri_get_path(uri) : "",
+                                   .range = header(requestHeaders, "Range"),
+                                   .acceptEncoding = header(requestHeaders, "Accept-Encoding"),
+                                   .query = query ? query : ""}));
+}
 
-  ContentResponse response;
-  if (host != header(requestHeaders, "Host")) {
-    response = notFoundResponse();
-    response.status = 421;
-    response.reason = "Misdirected Request";
-  } else {
-    response = handler.handle({.method = method,
-                               .path = path,
-                               .range = header(requestHeaders, "Range"),
-                               .acceptEncoding = header(requestHeaders, "Accept-Encoding")});
+void AppServer::Impl::respond(SoupServerMessage* message, ContentResponse response) const {
+  const bool head = isHead(message);
+  std::unique_ptr<FileBody> fileBody;
+  std::string firstPiece;
+  Piece first = Piece::Data;
+  if (response.file) {
+    fileBody.reset(new FileBody{std::move(response.file),
+                                response.offset,
+                                response.length,
+                                StreamDecoder::create(response.decode),
+                                listener.get(),
+                                {}});
+    // A stream broken from its start is answered 500 before any byte of it,
+    // for HEAD as for GET.
+    if (fileBody->decoder) {
+      first = nextDecoded(fileBody.get(), firstPiece);
+      if (first == Piece::Broken) {
+        response = undecodable();
+        fileBody.reset();
+      }
+    }
   }
 
   soup_server_message_set_status(message, static_cast<guint>(response.status),
@@ -189,52 +259,96 @@ void AppServer::Impl::serve(SoupServerMessage* message) const {
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
 
   SoupMessageBody* body = soup_server_message_get_response_body(message);
-  if (!response.file) {
-    if (!response.text.empty() && g_ascii_strcasecmp(method, "HEAD") != 0) {
+  if (!fileBody) {
+    if (!response.text.empty() && !head) {
       soup_message_body_append(body, SOUP_MEMORY_COPY, response.text.data(), response.text.size());
     }
     return;
   }
-  if (response.decode != ContentEncoding::Identity)
-    soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+  // Its length unknown until it is decoded: chunked, and said so to HEAD too
+  // (the library would otherwise announce an empty body).
+  if (fileBody->decoder) soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+  if (head) return;
   soup_message_body_set_accumulate(body, FALSE);
-  auto* fileBody = new FileBody{std::move(response.file),
-                                response.offset,
-                                response.length,
-                                StreamDecoder::create(response.decode),
-                                {}};
-  g_object_set_data_full(G_OBJECT(message), "cabinet-file-body", fileBody,
+  FileBody* raw = fileBody.release();
+  g_object_set_data_full(G_OBJECT(message), "cabinet-file-body", raw,
                          [](gpointer data) { delete static_cast<FileBody*>(data); });
-  g_signal_connect(message, "wrote-chunk", G_CALLBACK(onWroteChunk), fileBody);
-  appendNextChunk(message, fileBody);
+  g_signal_connect(message, "wrote-chunk", G_CALLBACK(onWroteChunk), raw);
+  if (raw->decoder) {
+    appendDecoded(message, raw, first, firstPiece);
+  } else {
+    appendNextChunk(message, raw);
+  }
 }
 
-void AppServer::Impl::run(int wantedPort, std::promise<std::string>& ready) {
+void AppServer::Impl::run(int wantedPort, std::promise<Result<>>& ready) {
   g_main_context_push_thread_default(context.get());
-  auto server = glib::ObjectPtr<SoupServer>::adopt(soup_server_new(nullptr, nullptr));
+  // Raw paths: the path reaches the content rules as sent, and is decoded
+  // there once; the library's own decoding would make "%25" a broken escape
+  // and "%2520" a space.
+  auto server = glib::ObjectPtr<SoupServer>::adopt(
+      static_cast<SoupServer*>(g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, nullptr)));
   soup_server_add_handler(
       server.get(), nullptr,
       [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
         static_cast<const Impl*>(data)->serve(message);
       },
       this, nullptr);
+  g_signal_connect(server.get(), "request-started",
+                   G_CALLBACK(+[](SoupServer*, SoupServerMessage* message, gpointer data) {
+                     g_signal_connect_swapped(
+                         message, "got-headers",
+                         G_CALLBACK(+[](const Impl* self, SoupServerMessage* message) {
+                           self->checkHead(message);
+                         }),
+                         data);
+                   }),
+                   this);
+  auto onDone = +[](SoupServer*, SoupServerMessage* message, gpointer data) {
+    static_cast<Impl*>(data)->listener->idle(soup_server_message_get_remote_address(message));
+  };
+  g_signal_connect(server.get(), "request-finished", G_CALLBACK(onDone), this);
+  g_signal_connect(server.get(), "request-aborted", G_CALLBACK(onDone), this);
 
+  auto opened = AppListener::open(
+      wantedPort, maxConnections, context.get(), [raw = server.get()](GSocketConnection* stream) {
+        auto local = glib::ObjectPtr<GSocketAddress>::adopt(
+            g_socket_connection_get_local_address(stream, nullptr));
+        auto remote = glib::ObjectPtr<GSocketAddress>::adopt(
+            g_socket_connection_get_remote_address(stream, nullptr));
+        if (!local || !remote) return;
+        (void)soup_server_accept_iostream(raw, G_IO_STREAM(stream), local.get(), remote.get(),
+                                          nullptr);
+      });
+  // The library keeps a connection alive only while the server has a
+  // listener of its own. It gets one that never has anything to accept: one
+  // end of a socket pair whose other end stays silent until the server stops.
+  int pair[2] = {-1, -1};
+  base::UniqueFd silentEnd;
   glib::ErrorPtr error;
-  auto address = glib::ObjectPtr<GSocketAddress>::adopt(
-      g_inet_socket_address_new_from_string("127.0.0.1", static_cast<guint>(wantedPort)));
-  if (!soup_server_listen(server.get(), address.get(), SoupServerListenOptions(0), error.out())) {
-    ready.set_value(error ? error->message : "unknown error");
+  if (opened && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
+    silentEnd = base::UniqueFd(pair[1]);
+    auto placeholder = glib::ObjectPtr<GSocket>::adopt(g_socket_new_from_fd(pair[0], error.out()));
+    if (!placeholder) {
+      ::close(pair[0]);
+    } else if (!soup_server_listen_socket(server.get(), placeholder.get(),
+                                          SoupServerListenOptions(0), error.out())) {
+      placeholder.reset();
+    }
+  }
+  if (!opened) {
+    ready.set_value(opened.error());
   } else {
-    GSList* uris = soup_server_get_uris(server.get());
-    port = uris ? g_uri_get_port(static_cast<GUri*>(uris->data)) : -1;
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    listener = std::move(opened.value());
+    port = listener->port();
     host = "127.0.0.1:" + std::to_string(port);
     origin = "http://" + host;
-    ready.set_value({});
+    ready.set_value(Result<>{});
     g_main_loop_run(loop.get());
   }
   soup_server_disconnect(server.get());
   server.reset();
+  listener.reset();
   g_main_context_pop_thread_default(context.get());
 }
 
@@ -249,21 +363,19 @@ const std::string& AppServer::origin() const {
   return impl_->origin;
 }
 
-std::unique_ptr<AppServer> AppServer::start(const Options& options, std::string& error) {
-  if (options.port < 0 || options.port > 65535) {
-    error = "no such port: " + std::to_string(options.port);
-    return nullptr;
-  }
+Result<std::unique_ptr<AppServer>> AppServer::start(const Options& options) {
+  if (options.port < 0 || options.port > 65535)
+    return fail("no such port: " + std::to_string(options.port));
   auto impl = std::make_unique<Impl>(options);
   impl->context = glib::Handle<GMainContext, g_main_context_unref>(g_main_context_new());
   impl->loop =
       glib::Handle<GMainLoop, g_main_loop_unref>(g_main_loop_new(impl->context.get(), FALSE));
-  std::promise<std::string> ready;
-  std::future<std::string> failure = ready.get_future();
+  std::promise<Result<>> ready;
+  std::future<Result<>> started = ready.get_future();
   impl->thread = std::thread([raw = impl.get(), port = options.port,
                               ready = std::move(ready)]() mutable { raw->run(port, ready); });
-  error = failure.get();
-  if (!error.empty()) return nullptr;
+  Result<> result = started.get();
+  if (!result) return result.error();
   return std::unique_ptr<AppServer>(new AppServer(std::move(impl)));
 }
 
@@ -276,12 +388,13 @@ std::unique_ptr<AppServer>& processServer() {
 
 }  // namespace
 
-std::string startAppServer(const AppServer::Options& options) {
+Result<> startAppServer(const AppServer::Options& options) {
   auto& server = processServer();
   if (server) return {};
-  std::string error;
-  server = AppServer::start(options, error);
-  return error;
+  auto started = AppServer::start(options);
+  if (!started) return started.error();
+  server = std::move(started.value());
+  return {};
 }
 
 const std::string& appOrigin() {

@@ -33,33 +33,50 @@ class GzipDecoder final : public StreamDecoder {
   ~GzipDecoder() override {
     if (ok_) inflateEnd(&stream_);
   }
-  void supply(std::span<const unsigned char> input) override {
+  void supply(std::span<const unsigned char> input, bool last) override {
     input_.assign(input.begin(), input.end());
     stream_.next_in = input_.data();
     stream_.avail_in = static_cast<uInt>(input_.size());
+    last_ = last;
   }
   Status decode(std::string& out, std::size_t limit) override {
     out.resize(limit);
     if (!ok_) return Status::Corrupt;
-    if (finished_) return Status::Finished;
-    stream_.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream_.avail_out = static_cast<uInt>(limit);
-    const int result = inflate(&stream_, Z_NO_FLUSH);
-    out.resize(limit - stream_.avail_out);
-    if (result == Z_STREAM_END) {
-      finished_ = true;
-      return out.empty() ? Status::Finished : Status::Produced;
+    for (;;) {
+      if (memberEnded_) {
+        if (stream_.avail_in == 0) {
+          out.clear();
+          return last_ ? Status::Finished : Status::NeedsInput;
+        }
+        // More bytes after a member: they must be the next member.
+        if (inflateReset(&stream_) != Z_OK) return Status::Corrupt;
+        memberEnded_ = false;
+      }
+      stream_.next_out = reinterpret_cast<Bytef*>(out.data());
+      stream_.avail_out = static_cast<uInt>(limit);
+      const uInt before = stream_.avail_in;
+      const int result = inflate(&stream_, Z_NO_FLUSH);
+      out.resize(limit - stream_.avail_out);
+      if (result == Z_STREAM_END) {
+        memberEnded_ = true;
+        if (!out.empty()) return Status::Produced;
+        out.resize(limit);
+        continue;
+      }
+      if (result != Z_OK && result != Z_BUF_ERROR) return Status::Corrupt;
+      if (!out.empty()) return Status::Produced;
+      if (stream_.avail_in == 0) return last_ ? Status::Corrupt : Status::NeedsInput;
+      if (stream_.avail_in == before) return Status::Corrupt;  // no progress on input it has
+      out.resize(limit);
     }
-    if (result != Z_OK && result != Z_BUF_ERROR) return Status::Corrupt;
-    if (!out.empty()) return Status::Produced;
-    return Status::NeedsInput;
   }
 
  private:
   z_stream stream_{};
   std::vector<unsigned char> input_;
   bool ok_ = false;
-  bool finished_ = false;
+  bool last_ = false;
+  bool memberEnded_ = false;
 };
 
 class BrotliDecoder final : public StreamDecoder {
@@ -68,15 +85,20 @@ class BrotliDecoder final : public StreamDecoder {
   ~BrotliDecoder() override {
     if (state_) BrotliDecoderDestroyInstance(state_);
   }
-  void supply(std::span<const unsigned char> input) override {
+  void supply(std::span<const unsigned char> input, bool last) override {
     input_.assign(input.begin(), input.end());
     next_ = input_.data();
     available_ = input_.size();
+    last_ = last;
   }
   Status decode(std::string& out, std::size_t limit) override {
-    out.resize(limit);
+    out.clear();
     if (!state_) return Status::Corrupt;
-    if (finished_) return Status::Finished;
+    if (ended_) {
+      if (available_ > 0) return Status::Corrupt;  // bytes after the stream's end
+      return last_ ? Status::Finished : Status::NeedsInput;
+    }
+    out.resize(limit);
     auto* next = reinterpret_cast<std::uint8_t*>(out.data());
     std::size_t room = limit;
     const BrotliDecoderResult result =
@@ -84,12 +106,14 @@ class BrotliDecoder final : public StreamDecoder {
     out.resize(limit - room);
     switch (result) {
       case BROTLI_DECODER_RESULT_SUCCESS:
-        finished_ = true;
-        return out.empty() ? Status::Finished : Status::Produced;
+        ended_ = true;
+        if (!out.empty()) return Status::Produced;
+        return decode(out, limit);
       case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
         return Status::Produced;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
-        return out.empty() ? Status::NeedsInput : Status::Produced;
+        if (!out.empty()) return Status::Produced;
+        return last_ ? Status::Corrupt : Status::NeedsInput;
       default:
         return Status::Corrupt;
     }
@@ -100,7 +124,8 @@ class BrotliDecoder final : public StreamDecoder {
   std::vector<unsigned char> input_;
   const std::uint8_t* next_ = nullptr;
   std::size_t available_ = 0;
-  bool finished_ = false;
+  bool last_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace

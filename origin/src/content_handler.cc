@@ -43,7 +43,7 @@ ContentResponse encodedResponse(base::UniqueFd file, std::uint64_t size, const S
   }
   response.headers.emplace_back("Vary", "Accept-Encoding");
   response.headers.emplace_back("Accept-Ranges", "none");
-  if (request.method != "HEAD") {
+  if (request.method != "HEAD" || response.decode != ContentEncoding::Identity) {
     response.file = std::move(file);
     response.length = size;
   }
@@ -79,8 +79,16 @@ ContentResponse ContentHandler::handle(const ContentRequest& request) const {
     return response;
   }
   if (root_.empty()) return notFoundResponse();
-  auto path = resolveContentPath(root_, request.path);
-  if (!path) return notFoundResponse();
+  auto target = resolveContentPath(root_, request.path);
+  if (!target) return notFoundResponse();
+  if (target->kind == ContentTarget::Kind::Folder) {
+    auto response = textResponse(308, "Permanent Redirect");
+    std::string location = target->slashed;
+    if (!request.query.empty()) location += "?" + std::string(request.query);
+    response.headers.emplace_back("Location", std::move(location));
+    return response;
+  }
+  const std::filesystem::path* path = &target->file;
 
   // The path is free of links now; O_NOFOLLOW refuses one swapped in since.
   base::UniqueFd file(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));

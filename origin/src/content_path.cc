@@ -1,8 +1,8 @@
 #include "cabinet/origin/content_path.h"
 
-#include "cabinet/bridge/hex_digit.h"
-
 #include <system_error>
+
+#include "cabinet/bridge/hex_digit.h"
 
 namespace cabinet::origin {
 namespace {
@@ -25,6 +25,39 @@ std::optional<std::string> decodeSegment(std::string_view raw) {
     out.push_back(c);
   }
   return out;
+}
+
+// A segment as it may stand in a URL path: unreserved bytes and the
+// sub-delimiters kept, every other byte escaped.
+std::string encodeSegment(std::string_view segment) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : segment) {
+    const bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        std::string_view("-._~!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos;
+    if (plain) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+bool isHidden(const std::string& name) {
+  return !name.empty() && name.front() == '.';
+}
+
+// Whether any name between the root and `real` is a dotfile or dot-folder:
+// a link inside the root must not lead to what its own name would not.
+bool passesHidden(const std::filesystem::path& root, const std::filesystem::path& real) {
+  for (const auto& part : real.lexically_relative(root)) {
+    if (isHidden(part.string())) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -57,22 +90,42 @@ bool isInsideRoot(const std::filesystem::path& root, const std::filesystem::path
   return p != path.end() && !p->empty();
 }
 
-std::optional<std::filesystem::path> resolveContentPath(const std::filesystem::path& canonicalRoot,
-                                                        std::string_view urlPath) {
+std::optional<ContentTarget> resolveContentPath(const std::filesystem::path& canonicalRoot,
+                                                std::string_view urlPath) {
   auto segments = decodeRequestPath(urlPath);
   if (!segments) return std::nullopt;
   std::filesystem::path candidate = canonicalRoot;
-  for (const auto& segment : *segments) candidate /= segment;
+  for (const auto& segment : *segments) {
+    if (isHidden(segment)) return std::nullopt;
+    candidate /= segment;
+  }
+  const bool slashed = urlPath.empty() || urlPath.back() == '/';
 
   std::error_code error;
-  if (std::filesystem::is_directory(candidate, error)) candidate /= "index.html";
+  if (std::filesystem::is_directory(candidate, error)) {
+    if (!slashed) {
+      const std::filesystem::path folder = std::filesystem::canonical(candidate, error);
+      if (error || !isInsideRoot(canonicalRoot, folder) || passesHidden(canonicalRoot, folder))
+        return std::nullopt;
+      ContentTarget target;
+      target.kind = ContentTarget::Kind::Folder;
+      for (const auto& segment : *segments) target.slashed += "/" + encodeSegment(segment);
+      target.slashed += "/";
+      return target;
+    }
+    candidate /= "index.html";
+  } else if (slashed) {
+    return std::nullopt;  // a file is no folder
+  }
   // Resolving every link first means the prefix check sees where the file
   // really is, not where its name points.
   std::filesystem::path real = std::filesystem::canonical(candidate, error);
   if (error) return std::nullopt;
-  if (!isInsideRoot(canonicalRoot, real)) return std::nullopt;
+  if (!isInsideRoot(canonicalRoot, real) || passesHidden(canonicalRoot, real)) return std::nullopt;
   if (!std::filesystem::is_regular_file(real, error)) return std::nullopt;
-  return real;
+  ContentTarget target;
+  target.file = std::move(real);
+  return target;
 }
 
 }  // namespace cabinet::origin

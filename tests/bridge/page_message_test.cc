@@ -40,6 +40,14 @@ TEST(PageMessage, DecodesClose) {
   EXPECT_EQ(std::get<PageClose>(message).realm, "r9");
 }
 
+TEST(PageMessage, DecodesLeave) {
+  auto message = decodePageMessage(
+      R"({"secret":"s3cret","realm":"r9","type":"leave","url":"https://example.com/"})", kSecret);
+  ASSERT_TRUE(std::holds_alternative<PageLeave>(message));
+  EXPECT_EQ(std::get<PageLeave>(message).realm, "r9");
+  EXPECT_EQ(std::get<PageLeave>(message).url, "https://example.com/");
+}
+
 struct Refused {
   const char* text;
   const char* reason;
@@ -66,6 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{R"({"secret":"s3cretX","realm":"r","type":"close"})", "wrong secret"},
         Refused{R"({"secret":7,"realm":"r","type":"close"})", "wrong secret"},
         Refused{R"({"secret":"s3cret","type":"close"})", "no realm"},
+        Refused{R"({"secret":"s3cret","realm":"r","type":"leave"})", "no url"},
+        Refused{R"({"secret":"s3cret","realm":"r","type":"leave","url":""})", "no url"},
+        Refused{R"({"secret":"s3cret","realm":"r","type":"leave","url":7})", "no url"},
+        Refused{R"({"secret":"guess","realm":"r","type":"leave","url":"https://a/"})",
+                "wrong secret"},
         Refused{R"({"secret":"s3cret","realm":"","type":"close"})", "no realm"},
         Refused{R"({"secret":"s3cret","realm":"r"})", "no type"},
         Refused{R"({"secret":"s3cret","realm":"r","type":"reboot"})", "unknown type"},

@@ -71,9 +71,9 @@ class AppServerTest : public ::testing::Test {
     dir.write(dir.root() / "a b.txt", "spaced");
     dir.write(dir.outside() / "secret.txt", "secret");
     std::filesystem::create_symlink("../outside/secret.txt", dir.root() / "leak.txt");
-    std::string error;
-    server = AppServer::start({.webRoot = dir.root()}, error);
-    ASSERT_TRUE(server) << error;
+    auto started = AppServer::start({.webRoot = dir.root()});
+    ASSERT_TRUE(started) << started.error().message;
+    server = std::move(started.value());
     origin = server->origin();
     base = origin + "/";
   }
@@ -190,33 +190,33 @@ TEST_F(AppServerTest, IsolationAndCachingHeaders) {
   EXPECT_EQ(answer.headers.count("access-control-allow-origin"), 0u);
   EXPECT_EQ(request(base + "missing.txt").headers["cross-origin-embedder-policy"], "require-corp");
 
-  std::string error;
-  auto open = AppServer::start({.webRoot = dir.root(), .crossOriginIsolated = false}, error);
-  ASSERT_TRUE(open) << error;
-  HttpAnswer plain = request(open->origin() + "/digits.txt");
+  auto open = AppServer::start({.webRoot = dir.root(), .crossOriginIsolated = false});
+  ASSERT_TRUE(open) << open.error().message;
+  HttpAnswer plain = request(open.value()->origin() + "/digits.txt");
   EXPECT_EQ(plain.status, 200);
   EXPECT_EQ(plain.headers.count("cross-origin-embedder-policy"), 0u);
   EXPECT_EQ(plain.headers.count("cross-origin-opener-policy"), 0u);
 }
 
+// A failed start says its real cause; only a port in use suggests another.
 TEST_F(AppServerTest, AHeldPortIsAnErrorNotASharedOrigin) {
-  std::string error;
-  auto second = AppServer::start({.webRoot = dir.root(), .port = server->port()}, error);
-  EXPECT_FALSE(second);
-  EXPECT_FALSE(error.empty());
+  auto second = AppServer::start({.webRoot = dir.root(), .port = server->port()});
+  ASSERT_FALSE(second);
+  EXPECT_NE(second.error().message.find("in use"), std::string::npos) << second.error().message;
+  EXPECT_NE(second.error().message.find("--port"), std::string::npos) << second.error().message;
   for (int bad : {-1, 65536}) {
-    error.clear();
-    EXPECT_FALSE(AppServer::start({.webRoot = dir.root(), .port = bad}, error));
-    EXPECT_FALSE(error.empty());
+    auto refused = AppServer::start({.webRoot = dir.root(), .port = bad});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message.find("--port"), std::string::npos);
   }
 }
 
 TEST_F(AppServerTest, AFreedPortCanBeHadAgain) {
   const int port = server->port();
   server.reset();
-  std::string error;
-  server = AppServer::start({.webRoot = dir.root(), .port = port}, error);
-  ASSERT_TRUE(server) << error;
+  auto again = AppServer::start({.webRoot = dir.root(), .port = port});
+  ASSERT_TRUE(again) << again.error().message;
+  server = std::move(again.value());
   EXPECT_EQ(request(origin + "/digits.txt").body, "0123456789");
 }
 
@@ -287,14 +287,13 @@ TEST_F(AppServerTest, PrecompressedFiles) {
     EXPECT_TRUE(answer.body == c.body)
         << answer.body.size() << " bytes, expected " << c.body.size();
   }
-  // A stream that cannot be decoded ends the connection: the client sees a
-  // failed transfer, never a short body passed off as whole.
-  for (const char* path : {"broken.wasm.br", "cut.js.gz"}) {
-    SCOPED_TRACE(path);
-    bool performed = true;
-    HttpAnswer answer = request(base + path, "", {}, "GET", &performed);
-    EXPECT_FALSE(performed) << answer.body.size() << " bytes, status " << answer.status;
-  }
+  // A stream broken from its start is a 500; one that breaks later ends the
+  // connection: the client sees a failed transfer, never a short body passed
+  // off as whole.
+  EXPECT_EQ(request(base + "broken.wasm.br").status, 500);
+  bool performed = true;
+  HttpAnswer cut = request(base + "cut.js.gz", "", {}, "GET", &performed);
+  EXPECT_FALSE(performed) << cut.body.size() << " bytes, status " << cut.status;
   HttpAnswer head = request(base + "Build/game.wasm.br", "", {}, "HEAD");
   EXPECT_EQ(head.status, 200);
   EXPECT_EQ(head.body, "");

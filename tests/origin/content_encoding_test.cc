@@ -80,7 +80,8 @@ std::string decodeInPieces(ContentEncoding encoding, const std::string& stored,
       text += out;
     } else if (last == StreamDecoder::Status::NeedsInput && offset < stored.size()) {
       const std::size_t n = std::min(inputPiece, stored.size() - offset);
-      decoder->supply({reinterpret_cast<const unsigned char*>(stored.data()) + offset, n});
+      decoder->supply({reinterpret_cast<const unsigned char*>(stored.data()) + offset, n},
+                      offset + n == stored.size());
       offset += n;
     } else {
       return text;
@@ -119,9 +120,15 @@ TEST(StreamDecoder, FaultsAreNotSuccess) {
       {"garbage br", ContentEncoding::Brotli, "\xff\xff\xff\xff not brotli",
        StreamDecoder::Status::Corrupt},
       {"cut gzip", ContentEncoding::Gzip, gzipOf(text).substr(0, 20),
-       StreamDecoder::Status::NeedsInput},
+       StreamDecoder::Status::Corrupt},
       {"cut br", ContentEncoding::Brotli, brotliOf(text).substr(0, 5),
-       StreamDecoder::Status::NeedsInput},
+       StreamDecoder::Status::Corrupt},
+      {"gzip, garbage after", ContentEncoding::Gzip, gzipOf(text) + "junk",
+       StreamDecoder::Status::Corrupt},
+      {"br, garbage after", ContentEncoding::Brotli, brotliOf(text) + "junk",
+       StreamDecoder::Status::Corrupt},
+      {"gzip, a cut member after", ContentEncoding::Gzip, gzipOf(text) + gzipOf(text).substr(0, 30),
+       StreamDecoder::Status::Corrupt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,6 +137,18 @@ TEST(StreamDecoder, FaultsAreNotSuccess) {
     EXPECT_EQ(last, c.last);
   }
   EXPECT_EQ(StreamDecoder::create(ContentEncoding::Identity), nullptr);
+}
+
+// zcat reads every member of a gzip file, one after another.
+TEST(StreamDecoder, EveryGzipMember) {
+  const std::string stored = gzipOf("first member, ") + gzipOf("") + gzipOf("second member");
+  for (std::size_t in : {std::size_t{1}, std::size_t{5}, stored.size()}) {
+    SCOPED_TRACE(in);
+    StreamDecoder::Status last{};
+    EXPECT_EQ(decodeInPieces(ContentEncoding::Gzip, stored, in, 4096, last),
+              "first member, second member");
+    EXPECT_EQ(last, StreamDecoder::Status::Finished);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ class ContentHandlerTest : public ::testing::Test {
     dir.write(dir.root() / "digits.txt", "0123456789");
     dir.write(dir.root() / "game.wasm", std::string("\0asm\1\0\0\0", 8));
     dir.write(dir.root() / "empty.bin", "");
+    dir.write(dir.root() / "sub" / "index.html", "<p>sub</p>");
+    dir.write(dir.root() / ".hidden", "hidden");
     dir.write(dir.outside() / "secret.txt", "secret");
     std::filesystem::create_symlink("../outside/secret.txt", dir.root() / "leak.txt");
   }
@@ -64,6 +66,9 @@ TEST_F(ContentHandlerTest, Requests) {
        "Not Found\n"},
       {"GET", "/../outside/secret.txt", "", 404, "text/plain; charset=utf-8", nullptr,
        "Not Found\n"},
+      {"GET", "/sub", "", 308, "text/plain; charset=utf-8", nullptr, "Permanent Redirect\n"},
+      {"GET", "/sub/", "", 200, "text/html; charset=utf-8", nullptr, "<p>sub</p>"},
+      {"GET", "/.hidden", "", 404, "text/plain; charset=utf-8", nullptr, "Not Found\n"},
       {"POST", "/digits.txt", "", 405, "text/plain; charset=utf-8", nullptr,
        "Method Not Allowed\n"},
   };
@@ -94,6 +99,10 @@ TEST_F(ContentHandlerTest, HeadersDescribeTheBody) {
   EXPECT_EQ(head.header("Content-Length"), "10");
   EXPECT_FALSE(head.file);
   EXPECT_EQ(head.length, 0u);
+
+  auto folder = handler.handle(
+      {.method = "GET", .path = "/sub", .range = "", .acceptEncoding = "", .query = "level=2"});
+  EXPECT_EQ(folder.header("Location"), "/sub/?level=2");
 
   auto refused =
       handler.handle({.method = "PUT", .path = "/digits.txt", .range = "", .acceptEncoding = ""});

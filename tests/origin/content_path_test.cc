@@ -77,6 +77,11 @@ class ResolveContentPath : public ::testing::Test {
     dir.write(dir.root() / "a b.txt", "spaced");
     dir.write(dir.outside() / "secret.txt", "secret");
     dir.write(dir.root() / "empty-dir" / ".keep", "");
+    dir.write(dir.root() / ".env", "TOKEN=1");
+    dir.write(dir.root() / ".git" / "config", "[core]");
+    dir.write(dir.root() / "caf\xC3\xA9 100%" / "index.html", "odd");
+    std::filesystem::create_symlink(".env", dir.root() / "env.txt");
+    std::filesystem::create_directory_symlink(".git", dir.root() / "repo");
     std::filesystem::create_directory_symlink(dir.root() / "js", dir.root() / "scripts");
     std::filesystem::create_symlink(dir.root() / "js" / "game.js", dir.root() / "alias.js");
     std::filesystem::create_symlink("../outside/secret.txt", dir.root() / "leak.txt");
@@ -84,8 +89,12 @@ class ResolveContentPath : public ::testing::Test {
     std::filesystem::create_symlink(dir.root() / "missing.txt", dir.root() / "dangling.txt");
   }
 
-  std::optional<std::filesystem::path> resolve(const char* path) {
-    return resolveContentPath(dir.root(), path);
+  // The file, relative to the root; "-> /slashed/" for a folder; nullopt for nothing.
+  std::optional<std::string> resolve(const char* path) {
+    auto target = resolveContentPath(dir.root(), path);
+    if (!target) return std::nullopt;
+    if (target->kind == ContentTarget::Kind::Folder) return "-> " + target->slashed;
+    return target->file.lexically_relative(dir.root()).string();
   }
 
   TempRoot dir;
@@ -101,14 +110,31 @@ TEST_F(ResolveContentPath, Table) {
       {"", "index.html"},
       {"/index.html", "index.html"},
       {"/js/game.js", "js/game.js"},
-      {"/levels", "levels/index.html"},
+      {"/levels", "-> /levels/"},
       {"/levels/", "levels/index.html"},
+      {"/levels/.", "-> /levels/"},
+      {"/lev%65ls", "-> /levels/"},
+      {"/caf%C3%A9%20100%25", "-> /caf%C3%A9%20100%25/"},
+      {"/caf%C3%A9%20100%25/", "caf\xC3\xA9 100%/index.html"},
+      {"//levels", "-> /levels/"},
+      {"/js/game.js/", nullptr},
+      {"/scripts", "-> /scripts/"},
+      {"/escape", nullptr},
+      {"/.env", nullptr},
+      {"/%2eenv", nullptr},
+      {"/.git/config", nullptr},
+      {"/.git", nullptr},
+      {"/env.txt", nullptr},
+      {"/repo/config", nullptr},
+      {"/repo", nullptr},
+      {"/empty-dir/.keep", nullptr},
       {"/a%20b.txt", "a b.txt"},
       {"/scripts/game.js", "js/game.js"},
       {"/alias.js", "js/game.js"},
       {"/missing.txt", nullptr},
       {"/empty-dir/", nullptr},
-      {"/js", nullptr},
+      {"/js", "-> /js/"},
+      {"/js/", nullptr},
       {"/leak.txt", nullptr},
       {"/escape/secret.txt", nullptr},
       {"/dangling.txt", nullptr},
@@ -123,9 +149,9 @@ TEST_F(ResolveContentPath, Table) {
     auto resolved = resolve(c.path);
     if (c.expected) {
       ASSERT_TRUE(resolved) << c.path;
-      EXPECT_EQ(*resolved, dir.root() / c.expected) << c.path;
+      EXPECT_EQ(*resolved, c.expected) << c.path;
     } else {
-      EXPECT_FALSE(resolved) << c.path << " -> " << resolved->string();
+      EXPECT_FALSE(resolved) << c.path << " -> " << *resolved;
     }
   }
 }

@@ -106,6 +106,12 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 
 }  // namespace
 
+bool leaveForBrowser(const char* uri) {
+  if (!isWebUri(uri) || isAppUri(uri)) return false;
+  openInBrowser(uri);
+  return true;
+}
+
 void installNavigationPolicy(WebKitWebView* webView) {
   g_signal_connect(webView, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
   g_signal_connect(webView, "decide-policy", G_CALLBACK(&onDecidePolicy), nullptr);

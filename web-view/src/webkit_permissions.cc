@@ -52,6 +52,14 @@ gboolean onPermissionQuery(WebKitWebView*, WebKitPermissionStateQuery* query, gp
 
 }  // namespace
 
+glib::ObjectPtr<WebKitWebsitePolicies> makeWebsitePolicies() {
+  // The settings' own switch alone still leaves an AudioContext suspended
+  // and play() refused.
+  const bool autoplay = decidePermission("autoplay") == PermissionDecision::Granted;
+  return glib::ObjectPtr<WebKitWebsitePolicies>::adopt(webkit_website_policies_new_with_policies(
+      "autoplay", autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_DENY, nullptr));
+}
+
 void installPermissionPolicy(WebKitWebView* view) {
   g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), nullptr);
   g_signal_connect(view, "query-permission-state", G_CALLBACK(onPermissionQuery), nullptr);

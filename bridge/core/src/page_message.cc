@@ -99,6 +99,11 @@ PageMessage decodePageMessage(std::string_view bytes, std::string_view secret,
   if (!takeString(message, "realm", realm) || realm.empty()) return PageRefusal{"no realm"};
   if (!takeString(message, "type", type)) return PageRefusal{"no type"};
   if (type == "close") return PageClose{std::move(realm)};
+  if (type == "leave") {
+    PageLeave leave{std::move(realm), {}};
+    if (!takeString(message, "url", leave.url) || leave.url.empty()) return PageRefusal{"no url"};
+    return leave;
+  }
   if (type != "call") return PageRefusal{"unknown type"};
 
   PageCall call;

@@ -16,6 +16,7 @@
 #include "cabinet/origin/app_origin.h"
 #include "cabinet/webview/navigation_policy.h"
 #include "cabinet/webview/network_session.h"
+#include "cabinet/webview/page_recovery.h"
 #include "cabinet/webview/webkit_cookie_store.h"
 #include "cabinet/webview/webkit_permissions.h"
 #include "page_channel.h"
@@ -93,6 +94,7 @@ struct HostController::Impl {
   GtkWindow* window = nullptr;
   std::vector<std::string> heldUrls;
   bool runtimeReady = false;
+  webview::PageRecovery recovery;
 };
 
 HostController::HostController(InstanceConfiguration configuration,
@@ -137,10 +139,8 @@ void HostController::viewDidLoad() {
     impl_->configuration.cookieStore =
         webview::makeWebKitCookieStore(configuration.networkSession.get());
 
-  // Games start their music without a click: the settings' switch alone
-  // still leaves an AudioContext suspended and play() refused.
-  auto policies = glib::ObjectPtr<WebKitWebsitePolicies>::adopt(
-      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  // Autoplay as the permission policy says.
+  auto policies = webview::makeWebsitePolicies();
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", configuration.webContext.get(),
                    "network-session", configuration.networkSession.get(), "user-content-manager",
@@ -182,8 +182,10 @@ void HostController::viewDidLoad() {
       this);
   g_signal_connect(
       view, "web-process-terminated",
-      G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
-        static_cast<HostController*>(self)->impl_->channel->pageGone();
+      G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
+        Impl& impl = *static_cast<HostController*>(self)->impl_;
+        impl.channel->pageGone();
+        impl.recovery.pageEnded(view, impl.window, reason, origin::appIndexUrl());
       }),
       this);
   webview::installNavigationPolicy(view);
@@ -212,6 +214,12 @@ void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* r
     webkit_script_message_reply_return_value(reply, done.get());
     if (close->realm == impl_->channel->mainRealm())
       webkit_web_view_try_close(impl_->webView.get());
+    return;
+  }
+  if (auto* leave = std::get_if<PageLeave>(&message)) {
+    auto done = glib::ObjectPtr<JSCValue>::adopt(jsc_value_new_null(jsc_value_get_context(value)));
+    webkit_script_message_reply_return_value(reply, done.get());
+    if (leave->realm == impl_->channel->mainRealm()) webview::leaveForBrowser(leave->url.c_str());
     return;
   }
   // Refused: no service hears of it.
@@ -306,6 +314,10 @@ void HostController::setPageMediaSuspended(bool suspended) {
   if (impl_->channel)
     impl_->channel->sendEvent(kPageMediaEventService, suspended ? "suspend" : "resume",
                               Json::object());
+}
+
+bool HostController::pageGaveUp() const noexcept {
+  return impl_->recovery.gaveUp();
 }
 
 void HostController::openUrls(const std::vector<std::string>& urls) {

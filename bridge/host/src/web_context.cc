@@ -2,6 +2,7 @@
 
 #include "cabinet/base/object_ptr.h"
 #include "cabinet/origin/app_origin.h"
+#include "cabinet/webview/preferred_languages.h"
 #include "extension_directory.h"
 
 namespace cabinet::bridge {
@@ -39,6 +40,13 @@ WebKitWebContext* sharedWebContext() {
   state.context = glib::ObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   const std::string directory = extensionDirectory();
   webkit_web_context_set_web_process_extensions_directory(state.context.get(), directory.c_str());
+  // Without this the page's navigator.language is the locale's name, "C" under
+  // the C locale, which is no language tag.
+  const std::vector<std::string> languages = webview::preferredLanguagesFromEnvironment();
+  std::vector<const char*> names;
+  for (const std::string& language : languages) names.push_back(language.c_str());
+  names.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(state.context.get(), names.data());
   g_signal_connect(state.context.get(), "initialize-web-process-extensions",
                    G_CALLBACK(onInitializeExtensions), nullptr);
   return state.context.get();

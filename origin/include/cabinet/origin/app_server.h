@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "cabinet/base/result.h"
 
 namespace cabinet::origin {
 
@@ -13,8 +16,9 @@ namespace cabinet::origin {
 //
 // Only GET and HEAD of files inside the web root (the content rules: ranges,
 // MIME types, containment, 404s), only for the Host "127.0.0.1:PORT" (a page
-// of another site reaching it by a rebound DNS name gets nothing). Runs on
-// its own thread; files are streamed, never held whole.
+// of another site reaching it by a rebound DNS name gets nothing), only to
+// processes of the user running it (see AppListener). Runs on its own thread;
+// files are streamed, never held whole.
 class AppServer {
  public:
   struct Options {
@@ -22,10 +26,12 @@ class AppServer {
     int port = 0;  // 0: any free port
     // COOP/COEP on every answer, so SharedArrayBuffer and threads work.
     bool crossOriginIsolated = true;
+    // Open connections at most; beyond, the oldest idle one is closed.
+    std::size_t maxConnections = 256;
   };
 
-  // Null, with `error` set, when the port cannot be had.
-  static std::unique_ptr<AppServer> start(const Options& options, std::string& error);
+  // The reason, when the port cannot be had.
+  static Result<std::unique_ptr<AppServer>> start(const Options& options);
   ~AppServer();
   AppServer(const AppServer&) = delete;
   AppServer& operator=(const AppServer&) = delete;

@@ -30,7 +30,11 @@ StoredType storedTypeForPath(const std::filesystem::path& path);
 bool acceptsEncoding(std::string_view acceptEncoding, ContentEncoding encoding);
 
 // Decodes a compressed stream a piece at a time, never holding more than one
-// piece of input and one of output.
+// piece of input and one of output. A gzip file is every member in it, one
+// after another (as zcat reads it). Finished comes only once the whole input
+// (up to the piece supplied as the last) is decoded; anything after the end
+// of the stream, a stream cut short and a corrupt one are Corrupt, so a short
+// body is never passed off as whole.
 class StreamDecoder {
  public:
   enum class Status { NeedsInput, Produced, Finished, Corrupt };
@@ -40,7 +44,8 @@ class StreamDecoder {
   virtual ~StreamDecoder() = default;
 
   // The next piece of encoded input, copied; call once decode() needs input.
-  virtual void supply(std::span<const unsigned char> input) = 0;
+  // `last`: no input follows it.
+  virtual void supply(std::span<const unsigned char> input, bool last) = 0;
   // Replaces `out` with up to `limit` decoded bytes.
   virtual Status decode(std::string& out, std::size_t limit) = 0;
 };

@@ -19,12 +19,15 @@ struct ContentRequest {
   std::string_view path;            // the URL path, still percent-encoded
   std::string_view range;           // the Range header; empty when absent
   std::string_view acceptEncoding;  // the Accept-Encoding header; empty when absent
+  std::string_view query = {};      // the query, as sent; empty when absent
 };
 
 // The answer. The body is either `length` bytes of `file` from `offset`, or
 // `text`; a HEAD answer has the headers of its GET and no body. A
 // precompressed file the client cannot decode is sent through a
-// `decode` decoder, its length unknown beforehand (no Content-Length).
+// `decode` decoder, its length unknown beforehand (no Content-Length); such
+// an answer holds its file for HEAD too, so that the server can tell whether
+// the stream starts well, as GET would.
 struct ContentResponse {
   int status = 404;
   std::string reason;

@@ -117,4 +117,43 @@ test("the page cannot hear or send the shell's events", async () => {
   await waitRunning("still playing", { context, inDocument });
 });
 
+test("prefixed contexts and detached autoplaying elements are silenced and resumed", async () => {
+  const sounds = {};
+  // WebKitGTK 2.50 has none; an engine that has one is tested on it.
+  if (typeof webkitAudioContext === "function") sounds.prefixed = Sound.context(webkitAudioContext);
+  const autoplaying = (make) => {
+    const element = make();
+    element.loop = true;
+    element.autoplay = true;
+    element.src = Sound.toneUrl();
+    return element;
+  };
+  sounds.newAudio = autoplaying(() => new Audio());
+  sounds.createdAudio = autoplaying(() => document.createElement("audio"));
+  sounds.createdVideo = autoplaying(() => document.createElement("video"));
+  sounds.createdInNamespace =
+      autoplaying(() => document.createElementNS("http://www.w3.org/1999/xhtml", "audio"));
+  sounds.clone = autoplaying(() => sounds.newAudio.cloneNode());
+  // Parsed outside the document.
+  const holder = document.createElement("div");
+  holder.innerHTML = "<audio autoplay loop></audio>";
+  sounds.parsedDetached = holder.firstChild;
+  sounds.parsedDetached.src = Sound.toneUrl();
+  holder.insertAdjacentHTML("beforeend", "<video autoplay loop></video>");
+  sounds.insertedDetached = holder.lastChild;
+  sounds.insertedDetached.src = Sound.toneUrl();
+  const fragment = document.createRange().createContextualFragment("<audio autoplay loop></audio>");
+  sounds.fragmentDetached = fragment.firstChild;
+  sounds.fragmentDetached.src = Sound.toneUrl();
+  await waitRunning("playing", sounds);
+  await media.suspend();
+  await waitStopped("silenced", sounds);
+  await media.resume();
+  await waitRunning("resumed", sounds);
+  for (const sound of Object.values(sounds)) {
+    if (sound instanceof HTMLMediaElement) sound.pause();
+    else await sound.close();
+  }
+});
+
 run();

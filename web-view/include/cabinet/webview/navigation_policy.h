@@ -10,4 +10,9 @@ namespace cabinet::webview {
 // what they like.
 void installNavigationPolicy(WebKitWebView* webView);
 
+// A navigation of the main frame that the page runtime caught before it
+// started: an http(s) URL off the app's origin goes to the browser; answers
+// whether it went.
+bool leaveForBrowser(const char* uri);
+
 }  // namespace cabinet::webview

@@ -24,16 +24,24 @@ struct PageClose {
   std::string realm;
 };
 
+// The main frame's runtime caught a navigation to another site before it
+// started: the URL is for the browser.
+struct PageLeave {
+  std::string realm;
+  std::string url;
+};
+
 // A message that is not ours: malformed, or without the instance secret.
 struct PageRefusal {
   std::string reason;
 };
 
-using PageMessage = std::variant<PageCall, PageClose, PageRefusal>;
+using PageMessage = std::variant<PageCall, PageClose, PageLeave, PageRefusal>;
 
 // Decodes one message posted by the page:
 //   {"secret": s, "realm": r, "type": "call", "id": n, "service": s, "method": m, "options": {...}}
 //   {"secret": s, "realm": r, "type": "close"}
+//   {"secret": s, "realm": r, "type": "leave", "url": u}
 // Any bytes give exactly one result; a message whose secret differs from
 // `secret` is refused before anything else of it is looked at, and so is one
 // in which any object (options included) names a key twice.

@@ -70,6 +70,10 @@ class HostController {
   // thread once the view has loaded.
   void setPageMediaSuspended(bool suspended);
 
+  // The page's web process ended too often and the game was not loaded again:
+  // the shell ends with a failure once its window closes.
+  bool pageGaveUp() const noexcept;
+
   // URL opens for the game: delivered as "appUrlOpen" events, held until the
   // page's runtime is ready.
   void openUrls(const std::vector<std::string>& urls);
