@@ -12,7 +12,6 @@
 #include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 namespace cabinet::app {
 namespace {
@@ -90,8 +89,91 @@ bool hasControlCharacter(std::string_view text, bool newlinesAllowed) {
   });
 }
 
-bool matches(const std::string& text, const char* pattern) {
-  return std::regex_match(text, std::regex(pattern, std::regex::ECMAScript));
+// Character classes of the rules below (ASCII only).
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isLower(char c) {
+  return c >= 'a' && c <= 'z';
+}
+bool isAlnum(char c) {
+  return isDigit(c) || isLower(c) || (c >= 'A' && c <= 'Z');
+}
+bool allOf(std::string_view text, std::string_view extra) {
+  return std::all_of(text.begin(), text.end(),
+                     [&](char c) { return isAlnum(c) || extra.find(c) != std::string_view::npos; });
+}
+
+// A digit, then A-Z a-z 0-9 . + ~ (Debian's versions, without revisions).
+bool isVersion(std::string_view text) {
+  return !text.empty() && isDigit(text[0]) && allOf(text, ".+~");
+}
+
+// a-z 0-9 first, then a-z 0-9 + -.
+bool isCommandName(std::string_view text) {
+  return !text.empty() && (isLower(text[0]) || isDigit(text[0])) &&
+         std::all_of(text.begin(), text.end(),
+                     [](char c) { return isLower(c) || isDigit(c) || c == '+' || c == '-'; });
+}
+
+// YYYY-MM-DD with a month 01-12 and a day 01-31.
+bool isDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (!isDigit(text[i])) return false;
+  const int month = (text[5] - '0') * 10 + (text[6] - '0');
+  const int day = (text[8] - '0') * 10 + (text[9] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+// A domain of at least two labels of A-Z a-z 0-9 -.
+bool isDomain(std::string_view text) {
+  std::size_t labels = 0;
+  for (std::size_t start = 0;; ++labels) {
+    const std::size_t dot = text.find('.', start);
+    const std::string_view label = text.substr(start, dot - start);
+    if (label.empty() || !allOf(label, "-")) return false;
+    if (dot == std::string_view::npos) return labels + 1 >= 2;
+    start = dot + 1;
+  }
+}
+
+bool isEmail(std::string_view text) {
+  const std::size_t at = text.find('@');
+  if (at == std::string_view::npos || at == 0) return false;
+  return allOf(text.substr(0, at), "._%+-") && isDomain(text.substr(at + 1));
+}
+
+// http(s)://HOST[:PORT][/PATH], the path without spaces, quotes, < > or \.
+bool isWebUrl(std::string_view text, bool httpsOnly) {
+  std::string_view rest;
+  if (text.starts_with("https://"))
+    rest = text.substr(8);
+  else if (!httpsOnly && text.starts_with("http://"))
+    rest = text.substr(7);
+  else
+    return false;
+  const std::size_t hostEnd = rest.find_first_of(":/");
+  const std::string_view host = rest.substr(0, hostEnd);
+  if (host.empty() || !allOf(host, ".-")) return false;
+  rest = hostEnd == std::string_view::npos ? std::string_view() : rest.substr(hostEnd);
+  if (rest.starts_with(":")) {
+    const std::size_t portEnd = rest.find('/');
+    const std::string_view port =
+        rest.substr(1, portEnd == std::string_view::npos ? portEnd : portEnd - 1);
+    if (port.empty() || !std::all_of(port.begin(), port.end(), isDigit)) return false;
+    rest = portEnd == std::string_view::npos ? std::string_view() : rest.substr(portEnd);
+  }
+  return std::none_of(rest.begin(), rest.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u <= 0x20 || u == 0x7f || c == '"' || c == '<' || c == '>' || c == '\\';
+  });
+}
+
+// An SPDX licence identifier: A-Z a-z 0-9 first, then those and . -, maybe a final +.
+bool isSpdxId(std::string_view text) {
+  if (text.ends_with("+")) text.remove_suffix(1);
+  return !text.empty() && isAlnum(text[0]) && allOf(text, ".-");
 }
 
 // One line of text, 1 to `most` bytes; "" when it is.
@@ -102,10 +184,7 @@ std::string lineRule(const std::string& value, std::size_t most) {
   return {};
 }
 
-constexpr const char* kVersionPattern = "[0-9][A-Za-z0-9.+~]*";
 constexpr const char* kVersionRule = "a version that starts with a digit, then A-Z a-z 0-9 . + ~";
-constexpr const char* kEmailPattern = "[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+";
-constexpr const char* kUrlPattern = "https?://[A-Za-z0-9.-]+(:[0-9]+)?(/[^\\s\"<>\\\\]*)?";
 
 // SPDX: identifiers, "LicenseRef-" ones, a trailing "+", AND/OR/WITH, brackets.
 bool isSpdxExpression(const std::string& text) {
@@ -132,7 +211,7 @@ bool isSpdxExpression(const std::string& text) {
       if (wantOperand) return false;
       wantOperand = true;
     } else {
-      if (!wantOperand || !matches(t, "[A-Za-z0-9][A-Za-z0-9.-]*\\+?")) return false;
+      if (!wantOperand || !isSpdxId(t)) return false;
       wantOperand = false;
     }
   }
@@ -179,7 +258,7 @@ std::string readDeveloper(const Json& json, Manifest& manifest,
     return mustBe("developer.name", rule);
   if (developer.name.find_first_of("<>,") != std::string::npos)
     return mustBe("developer.name", "a name without < > or ,");
-  if (!matches(developer.email, kEmailPattern))
+  if (!isEmail(developer.email))
     return mustBe("developer.email", "an email address such as games@example.com");
   static constexpr std::array<std::string_view, 2> kKnown{"name", "email"};
   warnAboutUnknownKeys(json, kKnown, "developer.", warnings);
@@ -217,8 +296,7 @@ std::string readScreenshots(const Json& json, Manifest& manifest) {
         shot.caption = caption->get<std::string>();
       }
     }
-    if (!url->is_string() || !matches(url->get<std::string>(), kUrlPattern) ||
-        url->get<std::string>().rfind("https://", 0) != 0)
+    if (!url->is_string() || !isWebUrl(url->get<std::string>(), true))
       return mustBe("screenshots", kWhat);
     shot.url = url->get<std::string>();
     manifest.screenshots.push_back(std::move(shot));
@@ -251,9 +329,8 @@ std::string readReleases(const Json& json, Manifest& manifest) {
     if (version == item.end() || date == item.end() || !version->is_string() || !date->is_string())
       return mustBe("releases", kWhat);
     Release release{version->get<std::string>(), date->get<std::string>(), {}};
-    if (!matches(release.version, kVersionPattern)) return mustBe("releases.version", kVersionRule);
-    if (!matches(release.date, "[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])"))
-      return mustBe("releases.date", "a date as YYYY-MM-DD");
+    if (!isVersion(release.version)) return mustBe("releases.version", kVersionRule);
+    if (!isDate(release.date)) return mustBe("releases.date", "a date as YYYY-MM-DD");
     if (const auto text = item.find("description"); text != item.end()) {
       if (!text->is_string() || text->get<std::string>().empty() ||
           hasControlCharacter(text->get<std::string>(), true))
@@ -308,15 +385,14 @@ std::string readStrings(const Json& json, Manifest& manifest) {
   }
   if (manifest.appId && !g_application_id_is_valid(manifest.appId->c_str()))
     return mustBe("appId", "an application id such as com.example.Game");
-  if (manifest.version && !matches(*manifest.version, kVersionPattern))
-    return mustBe("version", kVersionRule);
+  if (manifest.version && !isVersion(*manifest.version)) return mustBe("version", kVersionRule);
   if (manifest.icon && manifest.icon->front() == '/')
     return mustBe("icon", "a path inside the game folder");
-  if (manifest.command && !matches(*manifest.command, "[a-z0-9][a-z0-9+-]*"))
+  if (manifest.command && !isCommandName(*manifest.command))
     return mustBe("command", "a command name of a-z 0-9 + - (e.g. star-catcher)");
   if (manifest.license && !isSpdxExpression(*manifest.license))
     return mustBe("license", "an SPDX licence expression such as MIT or GPL-3.0-or-later");
-  if (manifest.homepage && !matches(*manifest.homepage, kUrlPattern))
+  if (manifest.homepage && !isWebUrl(*manifest.homepage, false))
     return mustBe("homepage", "an http or https URL");
   if (manifest.summary && manifest.summary->back() == '.')
     return mustBe("summary", "a phrase that does not end with a full stop");
