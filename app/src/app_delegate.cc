@@ -16,7 +16,6 @@ SceneConfiguration configurationForConnecting(const SceneSession& session) {
 }
 
 struct AppDelegate::SceneRecord {
-  SceneSession session;
   SceneConfiguration configuration;
   std::unique_ptr<GtkScene> scene;
   std::unique_ptr<SceneDelegate> delegate;
@@ -24,9 +23,8 @@ struct AppDelegate::SceneRecord {
   GtkWindow* window = nullptr;
 };
 
-AppDelegate::AppDelegate(ShellConfiguration configuration)
-    : configuration_(std::move(configuration)),
-      applicationState_(NotificationCenter::defaultCenter()) {}
+AppDelegate::AppDelegate(ShellConfiguration configuration, NotificationCenter& notifications)
+    : configuration_(std::move(configuration)), applicationState_(notifications) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -142,20 +140,19 @@ void AppDelegate::onUserActivity(GSimpleAction*, GVariant* parameter, gpointer d
 
 AppDelegate::SceneRecord& AppDelegate::connectScene(const SceneConnectionOptions& options) {
   auto record = std::make_unique<SceneRecord>();
-  record->session = {"scene-" + std::to_string(++sceneCount_), "application"};
-  record->configuration = configurationForConnecting(record->session);
+  ++sceneCount_;
+  record->configuration = configurationForConnecting({"application"});
   record->scene = std::make_unique<GtkScene>(
       application_.get(),
       WindowOptions{configuration_.title, !configuration_.windowed, configuration_.windowWidth,
                     configuration_.windowHeight, configuration_.resizable});
-  record->delegate = std::make_unique<SceneDelegate>(
-      events_, [] { return std::make_shared<MainViewController>(); });
+  record->delegate =
+      std::make_unique<SceneDelegate>([] { return std::make_shared<MainViewController>(); });
   SceneRecord& scene = *record;
   scenes_.push_back(std::move(record));
 
-  scene.delegate->sceneWillConnect(*scene.scene, scene.session, options);
+  scene.delegate->sceneWillConnect(*scene.scene, options);
   scene.window = scene.scene->gtkWindow();
-  if (!scene.window) return scene;
 
   scene.watcher = std::make_unique<WindowLifecycleWatcher>(
       scene.window, [this, record = &scene](ActivityState from, ActivityState to) {
@@ -211,22 +208,22 @@ void AppDelegate::takeScreenshot(SceneRecord& record) {
     return;
   }
   saveScreenshotWhenShown(record.window, controller->webView(), *configuration_.screenshot,
-                          [this](std::string error) { screenshotFinished(std::move(error)); });
+                          [this](Result<> saved) { screenshotFinished(std::move(saved)); });
   // A page that never shows must not keep a headless run waiting for ever.
   g_timeout_add_seconds(
       kScreenshotTimeoutSeconds,
       [](gpointer data) -> gboolean {
-        static_cast<AppDelegate*>(data)->screenshotFinished("the page did not show in time");
+        static_cast<AppDelegate*>(data)->screenshotFinished(fail("the page did not show in time"));
         return G_SOURCE_REMOVE;
       },
       this);
 }
 
-void AppDelegate::screenshotFinished(std::string error) {
+void AppDelegate::screenshotFinished(Result<> saved) {
   if (screenshotFinished_) return;
   screenshotFinished_ = true;
-  if (!error.empty()) {
-    std::cerr << "cabinet: screenshot failed: " << error << "\n";
+  if (!saved.ok()) {
+    std::cerr << "cabinet: screenshot failed: " << saved.error().message << "\n";
     exitStatus_ = 1;
   }
   g_application_quit(G_APPLICATION(application_.get()));

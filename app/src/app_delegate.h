@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "application_state.h"
-#include "bridge_scene_events.h"
 #include "cabinet/base/object_ptr.h"
 #include "scene_delegate.h"
 #include "shell_configuration.h"
@@ -26,14 +25,16 @@ class WindowLifecycleWatcher;
 
 // The application delegate on GtkApplication: keeps the screen awake once
 // launched, gives every request to show the game its scene and window, and
-// turns URL opens and user activities into scene events.
+// hands URL opens and user activities to the scene in front.
 class AppDelegate {
  public:
   // GApplication action carrying a user activity: (activity type, web page
   // URL or "").
   static constexpr const char* kUserActivityAction = "continue-user-activity";
 
-  explicit AppDelegate(ShellConfiguration configuration);
+  // `notifications` gets the application's lifecycle notifications; it
+  // outlives the delegate.
+  AppDelegate(ShellConfiguration configuration, NotificationCenter& notifications);
   ~AppDelegate();
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
@@ -59,11 +60,10 @@ class AppDelegate {
   SceneRecord* frontScene();
   void sceneClosed(SceneRecord* record);
   void takeScreenshot(SceneRecord& record);
-  void screenshotFinished(std::string error);
+  void screenshotFinished(Result<> saved);
 
   ShellConfiguration configuration_;
   glib::ObjectPtr<GtkApplication> application_;
-  BridgeSceneEvents events_;
   ApplicationState applicationState_;
   std::vector<std::unique_ptr<SceneRecord>> scenes_;
   std::vector<std::unique_ptr<SceneRecord>> closing_;

@@ -51,14 +51,13 @@ int noDisplay() {
 int checkManifest(const CommandLine& line, const char* dataHome) {
   CommandLine check;
   check.webRoot = *line.checkManifest;
-  ShellConfigurationResult resolved = resolveShellConfiguration(check, {dataHome, bundledGame()});
+  Result<ResolvedShell> resolved = resolveShellConfiguration(check, {dataHome, bundledGame()});
   ManifestResult manifest = readManifest(*line.checkManifest);
-  const std::string& error = resolved.configuration ? manifest.error : resolved.error;
-  if (!resolved.configuration || !manifest.manifest) {
-    std::cerr << "cabinet: " << error << "\n";
+  if (!resolved.ok() || !manifest.manifest) {
+    std::cerr << "cabinet: " << (resolved.ok() ? manifest.error : resolved.error().message) << "\n";
     return kUsageError;
   }
-  for (const std::string& warning : resolved.warnings) std::cerr << "cabinet: " << warning << "\n";
+  for (const std::string& warning : resolved->warnings) std::cerr << "cabinet: " << warning << "\n";
   std::cout << manifestToJson(*manifest.manifest) << "\n";
   return 0;
 }
@@ -79,14 +78,14 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
 
   const char* dataHome = g_get_user_data_dir();
   if (parsed.commandLine->checkManifest) return checkManifest(*parsed.commandLine, dataHome);
-  ShellConfigurationResult resolved =
+  Result<ResolvedShell> resolved =
       resolveShellConfiguration(*parsed.commandLine, {dataHome, bundledGame()});
-  if (!resolved.configuration) {
-    std::cerr << "cabinet: " << resolved.error << "\n";
+  if (!resolved.ok()) {
+    std::cerr << "cabinet: " << resolved.error().message << "\n";
     return kUsageError;
   }
-  for (const std::string& warning : resolved.warnings) std::cerr << "cabinet: " << warning << "\n";
-  ShellConfiguration& configuration = *resolved.configuration;
+  for (const std::string& warning : resolved->warnings) std::cerr << "cabinet: " << warning << "\n";
+  ShellConfiguration& configuration = resolved->configuration;
 
   // On X11 the window's class is the program name: the app id lets the desktop
   // match the window to the game's desktop entry.
@@ -112,10 +111,11 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   instance.inspector = configuration.inspect;
   std::vector<bridge::ServiceFactory> services = shippedServices();
   for (auto& factory : extraServices) services.push_back(std::move(factory));
-  MainViewController::setDefaults(
-      {std::move(instance), std::move(services), configuration.pauseAudioInBackground});
+  NotificationCenter notifications;
+  MainViewController::setDefaults({std::move(instance), std::move(services),
+                                   configuration.pauseAudioInBackground, &notifications});
 
-  AppDelegate delegate(std::move(configuration));
+  AppDelegate delegate(std::move(configuration), notifications);
   return delegate.run(argc > 0 ? argv[0] : "cabinet");
 }
 

@@ -55,12 +55,11 @@ class GtkSceneWindow final : public Window {
   gint64 restoreUntil_ = 0;  // monotonic time
 };
 
-// A request to show the game: always a window scene here.
+// A request to show the game, with its GtkApplicationWindow.
 class GtkScene final : public Scene {
  public:
   GtkScene(GtkApplication* application, WindowOptions options);
 
-  bool isWindowScene() const override { return true; }
   std::shared_ptr<Window> makeWindow() override;
 
   // The window made for this scene; null before.

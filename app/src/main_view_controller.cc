@@ -35,7 +35,8 @@ MainViewController::~MainViewController() {
 
 void MainViewController::viewDidLoad() {
   HostController::viewDidLoad();
-  setupAudioLifecycleObservers();
+  if (NotificationCenter* notifications = defaults().notifications)
+    setupAudioLifecycleObservers(*notifications);
   if (WebKitWebView* view = webView())
     g_signal_connect(view, "close", G_CALLBACK(&MainViewController::onWebViewClose), this);
 }
@@ -54,6 +55,10 @@ GtkWidget* MainViewController::loadViewIfNeeded() {
     viewDidLoad();
   }
   return view();
+}
+
+void MainViewController::openUrls(const std::vector<std::string>& urls) {
+  HostController::openUrls(urls);
 }
 
 bridge::WebViewConfiguration MainViewController::webViewConfiguration(

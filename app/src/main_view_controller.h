@@ -19,6 +19,8 @@ class MainViewController : public bridge::HostController, public WebContentContr
     bridge::InstanceConfiguration configuration;
     std::vector<bridge::ServiceFactory> services;
     bool pauseAudioInBackground = true;
+    // The application's notifications the game's audio follows; none when null.
+    NotificationCenter* notifications = nullptr;
   };
   static void setDefaults(Defaults defaults);
   static const Defaults& defaults();
@@ -33,6 +35,7 @@ class MainViewController : public bridge::HostController, public WebContentContr
 
   void didMoveToWindow(GtkWindow* window) override;
   GtkWidget* loadViewIfNeeded() override;
+  void openUrls(const std::vector<std::string>& urls) override;
 
  protected:
   bridge::WebViewConfiguration webViewConfiguration(

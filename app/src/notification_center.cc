@@ -4,11 +4,6 @@
 
 namespace cabinet::app {
 
-NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter center;
-  return center;
-}
-
 void NotificationCenter::addObserver(std::weak_ptr<const void> lifetime, LifecycleEvent name,
                                      Observer observer) {
   registrations_.push_back({std::move(lifetime), name, std::move(observer)});

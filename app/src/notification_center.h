@@ -9,12 +9,11 @@
 namespace cabinet::app {
 
 // The shell's own notification centre: application lifecycle notifications,
-// posted when the application as a whole changes state. Main thread only.
+// posted when the application as a whole changes state. One for the shell,
+// made by runApplication. Main thread only.
 class NotificationCenter {
  public:
   using Observer = std::function<void()>;
-
-  static NotificationCenter& defaultCenter();
 
   // Registers `observer` for `name`, for as long as `lifetime` lives: an
   // observer whose owner has gone is dropped instead of called.

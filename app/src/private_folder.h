@@ -7,7 +7,7 @@ namespace cabinet::app {
 
 // Creates `folder` 0700 when it is not there (its missing parents with the
 // usual mode); an existing folder is left as it is.
-std::error_code createPrivateFolder(const std::filesystem::path& folder);
+[[nodiscard]] std::error_code createPrivateFolder(const std::filesystem::path& folder);
 
 // Makes `root` and every folder under it 0700 and every file 0600, leaving
 // symbolic links and what they point at alone. Best effort: an item that

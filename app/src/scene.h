@@ -4,8 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "cabinet/bridge/scene_event_forwarder.h"
+#include "cabinet/bridge/scene_events.h"
 
 namespace cabinet::app {
 
@@ -17,10 +18,12 @@ using bridge::UserActivity;
 class ViewController {
  public:
   virtual ~ViewController() = default;
-  // Tells the controller which window shows it (null for windows without one).
+  // Tells the controller which window shows it.
   virtual void didMoveToWindow(GtkWindow* window) = 0;
   // Loads the view on first use and answers the widget to show (null if none).
   virtual GtkWidget* loadViewIfNeeded() = 0;
+  // Hands URL opens to the game shown.
+  virtual void openUrls(const std::vector<std::string>& urls) = 0;
 };
 
 // A window as the scene delegate uses it.
@@ -32,28 +35,16 @@ class Window {
   virtual void makeKeyAndVisible() = 0;
 };
 
-// One request to show the game. Only window scenes get a window.
+// One request to show the game (`activate`, `open`, a second launch): each
+// gets its own window.
 class Scene {
  public:
   virtual ~Scene() = default;
-  virtual bool isWindowScene() const = 0;
-  // A new window for this scene; null when none can be made.
   virtual std::shared_ptr<Window> makeWindow() = 0;
 };
 
 struct SceneSession {
-  std::string persistentIdentifier;
   std::string role;
-};
-
-// What the shell hands over to the web bridge: each event once, unchanged.
-class SceneEvents {
- public:
-  virtual ~SceneEvents() = default;
-  virtual void sceneWillConnect(Scene& scene, const SceneSession& session,
-                                const SceneConnectionOptions& options) = 0;
-  virtual void openUrlContexts(Scene& scene, const std::vector<UrlContext>& contexts) = 0;
-  virtual void continueUserActivity(Scene& scene, const UserActivity& activity) = 0;
 };
 
 }  // namespace cabinet::app

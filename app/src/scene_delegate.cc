@@ -4,24 +4,27 @@
 
 namespace cabinet::app {
 
-SceneDelegate::SceneDelegate(SceneEvents& events, RootFactory makeRoot)
-    : events_(events), makeRoot_(std::move(makeRoot)) {}
+SceneDelegate::SceneDelegate(RootFactory makeRoot) : makeRoot_(std::move(makeRoot)) {}
 
-void SceneDelegate::sceneWillConnect(Scene& scene, const SceneSession& session,
-                                     const SceneConnectionOptions& options) {
-  if (!scene.isWindowScene()) return;
+void SceneDelegate::sceneWillConnect(Scene& scene, const SceneConnectionOptions& options) {
   window = scene.makeWindow();
-  if (window) window->setRootViewController(makeRoot_());
-  if (window) window->makeKeyAndVisible();
-  events_.sceneWillConnect(scene, session, options);
+  window->setRootViewController(makeRoot_());
+  window->makeKeyAndVisible();
+  // Last, to the controller now in the window: it holds them until the page is ready.
+  openInRoot(bridge::urlsToOpen(options));
 }
 
-void SceneDelegate::openUrlContexts(Scene& scene, const std::vector<UrlContext>& contexts) {
-  events_.openUrlContexts(scene, contexts);
+void SceneDelegate::openUrlContexts(Scene&, const std::vector<UrlContext>& contexts) {
+  openInRoot(bridge::urlsToOpen(contexts));
 }
 
-void SceneDelegate::continueUserActivity(Scene& scene, const UserActivity& activity) {
-  events_.continueUserActivity(scene, activity);
+void SceneDelegate::continueUserActivity(Scene&, const UserActivity& activity) {
+  openInRoot(bridge::urlsToOpen(activity));
+}
+
+void SceneDelegate::openInRoot(const std::vector<std::string>& urls) {
+  if (urls.empty() || !window) return;
+  if (ViewController* root = window->rootViewController()) root->openUrls(urls);
 }
 
 void SceneDelegate::sceneWillResignActive(Scene&) {

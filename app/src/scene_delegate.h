@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "lifecycle.h"
@@ -10,21 +11,20 @@
 namespace cabinet::app {
 
 // The delegate of one scene: builds its window around a new main view
-// controller, hands scene events to the web bridge, and pauses or resumes the
-// game's audio on the scene's transitions.
+// controller, hands the URLs the scene is given to the game, and pauses or
+// resumes the game's audio on the scene's transitions.
 class SceneDelegate {
  public:
   using RootFactory = std::function<std::shared_ptr<ViewController>()>;
 
   // `makeRoot` makes the window's root view controller (a main view
   // controller with its defaults in the shell).
-  SceneDelegate(SceneEvents& events, RootFactory makeRoot);
+  explicit SceneDelegate(RootFactory makeRoot);
 
   // Set when the scene connects; kept for the life of the delegate.
   std::shared_ptr<Window> window;
 
-  void sceneWillConnect(Scene& scene, const SceneSession& session,
-                        const SceneConnectionOptions& options);
+  void sceneWillConnect(Scene& scene, const SceneConnectionOptions& options);
   void openUrlContexts(Scene& scene, const std::vector<UrlContext>& contexts);
   void continueUserActivity(Scene& scene, const UserActivity& activity);
 
@@ -36,9 +36,9 @@ class SceneDelegate {
   void sceneTransition(Scene& scene, LifecycleEvent event);
 
  private:
+  void openInRoot(const std::vector<std::string>& urls);
   void evaluateAudioStatement(bool pause);
 
-  SceneEvents& events_;
   RootFactory makeRoot_;
 };
 

@@ -13,7 +13,7 @@ struct Capture {
   glib::ObjectPtr<GtkWindow> window;
   glib::ObjectPtr<WebKitWebView> webView;
   std::filesystem::path file;
-  std::function<void(std::string)> done;
+  std::function<void(Result<>)> done;
   int frames = 0;
 };
 
@@ -23,10 +23,10 @@ void onSnapshot(GObject* source, GAsyncResult* result, gpointer data) {
   glib::ErrorPtr error;
   auto texture = glib::ObjectPtr<GdkTexture>::adopt(
       webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
-  if (!texture) return capture->done(error ? error->message : "the web view drew nothing");
+  if (!texture) return capture->done(fail(error ? error->message : "the web view drew nothing"));
   if (!gdk_texture_save_to_png(texture.get(), capture->file.c_str()))
-    return capture->done("cannot write " + capture->file.string());
-  capture->done({});
+    return capture->done(fail("cannot write " + capture->file.string()));
+  capture->done(Result<>());
 }
 
 gboolean onTick(GtkWidget*, GdkFrameClock*, gpointer data) {
@@ -50,7 +50,7 @@ void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer data)
 }  // namespace
 
 void saveScreenshotWhenShown(GtkWindow* window, WebKitWebView* webView, std::filesystem::path file,
-                             std::function<void(std::string error)> done) {
+                             std::function<void(Result<> saved)> done) {
   auto* capture =
       new Capture{glib::ObjectPtr<GtkWindow>::ref(window),
                   glib::ObjectPtr<WebKitWebView>::ref(webView), std::move(file), std::move(done)};

@@ -8,16 +8,8 @@
 #include "manifest.h"
 
 namespace cabinet::app {
-namespace {
-
-ShellConfigurationResult failure(std::string error) {
-  return {std::nullopt, std::move(error), {}};
-}
-
-}  // namespace
-
-ShellConfigurationResult resolveShellConfiguration(const CommandLine& line,
-                                                   const ShellEnvironment& environment) {
+Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
+                                                const ShellEnvironment& environment) {
   namespace fs = std::filesystem;
   std::error_code error;
   ShellConfiguration configuration;
@@ -25,15 +17,15 @@ ShellConfigurationResult resolveShellConfiguration(const CommandLine& line,
   const fs::path root = line.webRoot.value_or(environment.defaultWebRoot);
   configuration.webRoot = fs::weakly_canonical(fs::absolute(root, error), error);
   if (error || !fs::is_regular_file(configuration.webRoot / "index.html", error))
-    return failure("no index.html in the web root " + root.string());
+    return fail("no index.html in the web root " + root.string());
 
   ManifestResult manifest = readManifest(configuration.webRoot);
-  if (!manifest.manifest) return failure(manifest.error);
+  if (!manifest.manifest) return fail(manifest.error);
 
   configuration.appId = line.appId.value_or(manifest.manifest->appId.value_or(kDefaultAppId));
   if (!g_application_id_is_valid(configuration.appId.c_str()))
-    return failure("\"" + configuration.appId +
-                   "\" is not a valid application id (e.g. org.example.Game)");
+    return fail("\"" + configuration.appId +
+                "\" is not a valid application id (e.g. org.example.Game)");
   configuration.title = manifest.manifest->title.value_or(kDefaultTitle);
   configuration.pauseAudioInBackground = manifest.manifest->pauseAudioInBackground.value_or(true);
   configuration.crossOriginIsolated = manifest.manifest->crossOriginIsolated.value_or(true);
@@ -58,13 +50,13 @@ ShellConfigurationResult resolveShellConfiguration(const CommandLine& line,
 
   const fs::path dataDir = line.dataDir.value_or(environment.userDataDir / configuration.appId);
   configuration.dataDir = fs::absolute(dataDir, error);
-  if (error) return failure("cannot use the data dir " + dataDir.string());
+  if (error) return fail("cannot use the data dir " + dataDir.string());
 
   configuration.port = line.port.value_or(origin::defaultPortForAppId(configuration.appId));
   configuration.inspect = line.inspect;
   if (line.screenshot) configuration.screenshot = fs::absolute(*line.screenshot, error);
   configuration.urls = line.urls;
-  return {std::move(configuration), {}, std::move(warnings)};
+  return ResolvedShell{std::move(configuration), std::move(warnings)};
 }
 
 }  // namespace cabinet::app

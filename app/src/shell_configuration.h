@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cabinet/base/result.h"
 #include "command_line.h"
 
 namespace cabinet::app {
@@ -39,16 +40,16 @@ struct ShellEnvironment {
   std::filesystem::path defaultWebRoot;  // the bundled game
 };
 
-struct ShellConfigurationResult {
-  std::optional<ShellConfiguration> configuration;  // empty on error
-  std::string error;
+// A configuration and what the player is told about it.
+struct ResolvedShell {
+  ShellConfiguration configuration;
   std::vector<std::string> warnings;
 };
 
 // The app id comes from --app-id, else the manifest, else the default; the
 // data dir from --data-dir, else the user data dir and the app id. An icon
 // that is missing or outside the web root is warned about and left out.
-ShellConfigurationResult resolveShellConfiguration(const CommandLine& line,
-                                                   const ShellEnvironment& environment);
+Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
+                                                const ShellEnvironment& environment);
 
 }  // namespace cabinet::app

@@ -10,6 +10,6 @@ namespace cabinet::app {
 // web engine's website data, moved there from Library/WebKit/ if an older
 // version left it. Existing content is kept; the container and WebKit/ are
 // made private again (folders 0700, the website data's files 0600).
-std::error_code createStorageContainer(const std::filesystem::path& dataDir);
+[[nodiscard]] std::error_code createStorageContainer(const std::filesystem::path& dataDir);
 
 }  // namespace cabinet::app

@@ -13,8 +13,7 @@ namespace cabinet::app {
 class WebContentController : public ViewController {
  public:
   // Observes the four application notifications for the life of this controller.
-  void setupAudioLifecycleObservers(
-      NotificationCenter& center = NotificationCenter::defaultCenter());
+  void setupAudioLifecycleObservers(NotificationCenter& center);
 
   void appWillResignActive();
   void appDidEnterBackground();

@@ -10,6 +10,6 @@ namespace cabinet::app {
 // WebKit/Data/, and its HTTP cache (Library/WebKit/Cache/) to WebKit/Cache/.
 // Only while WebKit/Data/ is not there yet: once it is, Library/WebKit/ is a
 // folder of the game's own and is left alone. WebKit/ must exist.
-std::error_code moveWebsiteDataOutOfLibrary(const std::filesystem::path& dataDir);
+[[nodiscard]] std::error_code moveWebsiteDataOutOfLibrary(const std::filesystem::path& dataDir);
 
 }  // namespace cabinet::app

@@ -39,7 +39,7 @@ std::optional<ResolvedUrl> CallFrame::resolvePath() {
   }
   auto resolved = backend_->resolve(*path, readSearchPath(*call_));
   if (!resolved.ok()) {
-    reject(FileError::invalidPath(*path, resolved.failure().description));
+    reject(FileError::invalidPath(*path, resolved.error().description));
     return std::nullopt;
   }
   return std::move(resolved.value());
@@ -56,12 +56,12 @@ std::optional<std::pair<ResolvedUrl, ResolvedUrl>> CallFrame::resolveSourceAndDe
   const SearchPath sourceSearchPath = readSearchPath(*call_);
   auto source = backend_->resolve(*from, sourceSearchPath);
   if (!source.ok()) {
-    reject(FileError::invalidPath(*from, source.failure().description));
+    reject(FileError::invalidPath(*from, source.error().description));
     return std::nullopt;
   }
   auto destination = backend_->resolve(*to, readDestinationSearchPath(*call_, sourceSearchPath));
   if (!destination.ok()) {
-    reject(FileError::invalidPath(*to, destination.failure().description));
+    reject(FileError::invalidPath(*to, destination.error().description));
     return std::nullopt;
   }
   return std::pair{std::move(source.value()), std::move(destination.value())};
@@ -69,7 +69,7 @@ std::optional<std::pair<ResolvedUrl, ResolvedUrl>> CallFrame::resolveSourceAndDe
 
 void CallFrame::answer(Outcome<bridge::Json>&& outcome, const ResolvedUrl& first) {
   if (!outcome.ok()) {
-    return reject(FileError::fromFailure(outcome.failure(), call_->method(), first.text));
+    return reject(FileError::fromFailure(outcome.error(), call_->method(), first.text));
   }
   call_->setKeepAlive(false);
   call_->resolve(std::move(outcome.value()));
@@ -77,7 +77,7 @@ void CallFrame::answer(Outcome<bridge::Json>&& outcome, const ResolvedUrl& first
 
 void CallFrame::answer(Outcome<Done>&& outcome, const ResolvedUrl& first) {
   if (!outcome.ok()) {
-    return reject(FileError::fromFailure(outcome.failure(), call_->method(), first.text));
+    return reject(FileError::fromFailure(outcome.error(), call_->method(), first.text));
   }
   call_->setKeepAlive(false);
   call_->resolve();

@@ -37,7 +37,7 @@ class CallFrame {
   void answerPart(bridge::Json result);
 
  private:
-  bool backendReady();
+  [[nodiscard]] bool backendReady();
 
   const bridge::CallPtr& call_;
   FileService& service_;

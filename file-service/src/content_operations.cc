@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "cabinet/base/fd_io.h"
 #include "cabinet/files/base64.h"
 #include "file_io.h"
 
@@ -92,7 +93,7 @@ std::optional<StorageFailure> putBytes(const ResolvedUrl& target, std::string_vi
                                        int openFlags, std::string_view openPurpose) {
   UniqueFd fd(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | openFlags, 0666));
   if (!fd) return StorageFailure::platform(couldNot("open", target.path, openPurpose), errno);
-  if (int error = writeAll(fd.get(), bytes)) {
+  if (int error = base::writeAll(fd.get(), bytes).error) {
     return StorageFailure::platform(couldNot("write", target.path), error);
   }
   // A failed close can mean the bytes never reached the disk.
@@ -126,7 +127,7 @@ std::optional<StorageFailure> replaceBytes(const ResolvedUrl& target, std::strin
   if (!fd) return StorageFailure::platform(couldNot("open", target.path, kPurpose), errno);
   int error = 0;
   if (oldMode && ::fchmod(fd.get(), *oldMode) != 0) error = errno;
-  if (!error) error = writeAll(fd.get(), bytes);
+  if (!error) error = base::writeAll(fd.get(), bytes).error;
   // A failed close can mean the bytes never reached the disk.
   if (const int closed = fd.close(); !error) error = closed;
   if (!error && ::rename(temporary.c_str(), destination.c_str()) != 0) error = errno;
@@ -157,19 +158,19 @@ Outcome<bridge::Json> readFileContent(const ResolvedUrl& target, Encoding encodi
                                       ReadRange range) {
   if (!itemExists(target.path)) return StorageFailure::itemMissing(target.path);
   auto fd = openForReading(target);
-  if (!fd.ok()) return fd.failure();
+  if (!fd.ok()) return fd.error();
   const bool whole = range.whole();
   if (auto failure = seekTo(fd.value().get(), range.offset, target)) return std::move(*failure);
   const std::uint64_t maxBytes = range.length >= 1 ? std::uint64_t(range.length) : kUnlimited;
 
   if (encoding == Encoding::Binary) {
     auto text = readAsBase64(fd.value().get(), maxBytes, target);
-    if (!text.ok()) return text.failure();
+    if (!text.ok()) return text.error();
     return dataResult(std::move(text.value()));
   }
   auto bytes = readBytes(fd.value().get(), maxBytes, target);
-  fd.value().close();
-  if (!bytes.ok()) return bytes.failure();
+  fd.value().reset();
+  if (!bytes.ok()) return bytes.error();
   TextPosition position{range.offset < 1};
   auto text = decodeText(std::move(bytes.value()), encoding, position);
   if (!text) {
@@ -238,7 +239,7 @@ Outcome<bridge::Json> writeFileContent(const ResolvedUrl& target, DataToWrite& d
 Outcome<Done> appendFileContent(const ResolvedUrl& target, DataToWrite& data, bool recursive) {
   if (!itemExists(target.path)) {
     auto written = writeFileContent(target, data, recursive);
-    if (!written.ok()) return written.failure();
+    if (!written.ok()) return written.error();
     return Done{};
   }
   const auto bytes = data.encode(false);

@@ -6,6 +6,8 @@
 #include <utility>
 #include <variant>
 
+#include "cabinet/base/result.h"
+
 namespace cabinet::files {
 
 // A failure reported by the storage back end, with its description text.
@@ -43,17 +45,7 @@ struct StorageFailure {
 
 // The value of an operation, or the failure that stopped it.
 template <typename T>
-class Outcome {
- public:
-  Outcome(T value) : value_(std::move(value)) {}
-  Outcome(StorageFailure failure) : value_(std::move(failure)) {}
-  bool ok() const noexcept { return value_.index() == 0; }
-  T& value() { return std::get<0>(value_); }
-  const StorageFailure& failure() const { return std::get<1>(value_); }
-
- private:
-  std::variant<T, StorageFailure> value_;
-};
+using Outcome = Result<T, StorageFailure>;
 
 // The value of an operation that succeeds with nothing to say.
 struct Done {};

@@ -1,5 +1,7 @@
 #include "file_io.h"
 
+#include "cabinet/base/fd_io.h"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -11,16 +13,6 @@
 #include <cstdio>
 
 namespace cabinet::files {
-
-UniqueFd::~UniqueFd() {
-  close();
-}
-
-int UniqueFd::close() noexcept {
-  if (fd_ < 0) return 0;
-  const int result = ::close(std::exchange(fd_, -1));
-  return result == 0 ? 0 : errno;
-}
 
 bool itemExists(const std::string& path) {
   struct stat st;
@@ -71,29 +63,15 @@ int readUpTo(int fd, std::uint64_t maxBytes, std::uint64_t expected, std::string
                                      std::max<std::uint64_t>(have - start, kFirstGuess));
       out.resize(have + room);
     }
-    const ssize_t got = ::read(fd, out.data() + have, out.size() - have);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
+    const base::FdTransfer got = base::readFull(fd, out.data() + have, out.size() - have);
+    have += got.bytes;
+    if (!got.ok()) {
       out.resize(have);
-      return error;
+      return got.error;
     }
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
+    if (have < out.size()) break;  // the end of the file
   }
   out.resize(have);
-  return 0;
-}
-
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
   return 0;
 }
 

@@ -3,33 +3,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "cabinet/base/unique_fd.h"
 #include "file_errors.h"
 
 namespace cabinet::files {
 
-// Owns a file descriptor; closes it when it goes.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
-  int get() const noexcept { return fd_; }
-  explicit operator bool() const noexcept { return fd_ >= 0; }
-  // Closes now and reports the result (0 or an errno value).
-  int close() noexcept;
-
- private:
-  int fd_ = -1;
-};
+using base::UniqueFd;
 
 // Whether any item is at `path`; a symbolic link counts, even a dangling one.
 bool itemExists(const std::string& path);
@@ -48,14 +28,12 @@ std::uint64_t bytesLeft(int fd);
 
 // Reads until `maxBytes` bytes or the end of the file, appending to `out`;
 // `expected` sizes the first allocation. Returns 0 or an errno value.
-int readUpTo(int fd, std::uint64_t maxBytes, std::uint64_t expected, std::string& out);
-
-// Writes all of `bytes`. Returns 0 or an errno value.
-int writeAll(int fd, std::string_view bytes);
+[[nodiscard]] int readUpTo(int fd, std::uint64_t maxBytes, std::uint64_t expected,
+                           std::string& out);
 
 // The file a write to `path` lands in: `path` with its symbolic links
 // followed, even a dangling last one. Returns 0 or an errno value.
-int followLinks(const std::string& path, std::string& out);
+[[nodiscard]] int followLinks(const std::string& path, std::string& out);
 
 // Creates a hidden, uniquely named file beside `path` (same folder, so a
 // rename can replace `path`), mode 0666 less the umask. On success `name`

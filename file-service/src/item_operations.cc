@@ -176,7 +176,7 @@ Outcome<bridge::Json> removeDirectory(const ResolvedUrl& target, bool recursive)
   if (!itemExists(target.path)) return StorageFailure::itemMissing(target.path);
   if (!recursive) {
     auto names = entryNames(target.path);
-    if (!names.ok()) return names.failure();
+    if (!names.ok()) return names.error();
     if (!names.value().empty()) return StorageFailure::notEmpty();
   }
   if (auto failure = removeAll(target.path)) return std::move(*failure);
@@ -186,7 +186,7 @@ Outcome<bridge::Json> removeDirectory(const ResolvedUrl& target, bool recursive)
 Outcome<bridge::Json> listDirectory(const ResolvedUrl& target) {
   if (!itemExists(target.path)) return StorageFailure::itemMissing(target.path);
   auto names = entryNames(target.path);
-  if (!names.ok()) return names.failure();
+  if (!names.ok()) return names.error();
   bridge::Json files = bridge::Json::array();
   for (const auto& name : names.value()) {
     const std::string path = childPath(target.path, name);
@@ -194,7 +194,7 @@ Outcome<bridge::Json> listDirectory(const ResolvedUrl& target) {
     if (!uri) return StorageFailure::platform(couldNot("list", target.path), EINVAL);
     if (isDirectory(path)) *uri += "/";
     auto attributes = itemAttributes(path, name, *uri);
-    if (!attributes.ok()) return attributes.failure();
+    if (!attributes.ok()) return attributes.error();
     files.push_back(std::move(attributes.value()));
   }
   bridge::Json result = bridge::Json::object();

@@ -39,12 +39,12 @@ std::string cleanUpUrl(std::string candidate);
 std::string canonicalPath(const std::string& path);
 
 // Nothing when `item` lies in `folder` (or is it), else the escape failure.
-std::optional<StorageFailure> checkContainment(const ResolvedUrl& item,
-                                               const std::string& folderPath);
+[[nodiscard]] std::optional<StorageFailure> checkContainment(const ResolvedUrl& item,
+                                                             const std::string& folderPath);
 
 // Nothing when `item` lies in one of `folderPaths` (or is one), else the
 // escape failure naming the first.
-std::optional<StorageFailure> checkContainmentInAny(const ResolvedUrl& item,
-                                                    std::span<const std::string> folderPaths);
+[[nodiscard]] std::optional<StorageFailure> checkContainmentInAny(
+    const ResolvedUrl& item, std::span<const std::string> folderPaths);
 
 }  // namespace cabinet::files

@@ -156,19 +156,18 @@ TEST(Manifest, TableOfManifests) {
     std::ofstream(game / "cabinet.json", std::ios::trunc) << manifest.dump();
     CommandLine line;
     line.webRoot = game;
-    const ShellConfigurationResult result =
+    const Result<ResolvedShell> result =
         resolveShellConfiguration(line, {std::filesystem::path(pattern) / "data", game});
     if (row.contains("shell")) {
-      EXPECT_FALSE(result.configuration);
-      EXPECT_NE(result.error.find(row["shell"].get<std::string>()), std::string::npos)
-          << result.error;
-      EXPECT_EQ(result.error.rfind((game / "cabinet.json").string() + ": \"", 0), 0u)
-          << result.error;
+      ASSERT_FALSE(result.ok());
+      const std::string& error = result.error().message;
+      EXPECT_NE(error.find(row["shell"].get<std::string>()), std::string::npos) << error;
+      EXPECT_EQ(error.rfind((game / "cabinet.json").string() + ": \"", 0), 0u) << error;
       continue;
     }
-    ASSERT_TRUE(result.configuration) << result.error;
+    ASSERT_TRUE(result.ok()) << result.error().message;
     std::string warnings;
-    for (const std::string& warning : result.warnings) warnings += warning + "\n";
+    for (const std::string& warning : result->warnings) warnings += warning + "\n";
     if (row.contains("warns"))
       EXPECT_NE(warnings.find(row["warns"].get<std::string>()), std::string::npos) << warnings;
     else

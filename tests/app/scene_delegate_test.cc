@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "app_delegate.h"
 #include "application_state.h"
 #include "audio_statements.h"
@@ -28,6 +26,11 @@ class FakeController final : public WebContentController {
     return nullptr;
   }
   bool hasWebView() const override { return webView; }
+  void openUrls(const std::vector<std::string>& urls) override {
+    journal_.push_back("urls opened");
+    urlSets.push_back(urls);
+  }
+  std::vector<std::vector<std::string>> urlSets;
 
  protected:
   void evaluateInWebView(std::string_view statement) override { evaluated.emplace_back(statement); }
@@ -44,6 +47,7 @@ class OtherController final : public ViewController {
  public:
   void didMoveToWindow(GtkWindow*) override {}
   GtkWidget* loadViewIfNeeded() override { return nullptr; }
+  void openUrls(const std::vector<std::string>&) override {}
 };
 
 class FakeWindow final : public Window {
@@ -67,41 +71,10 @@ class FakeWindow final : public Window {
 
 class FakeScene final : public Scene {
  public:
-  FakeScene(Journal& journal, bool windowScene) : journal_(journal), windowScene_(windowScene) {}
-  bool makesWindow = true;
-  bool isWindowScene() const override { return windowScene_; }
+  explicit FakeScene(Journal& journal) : journal_(journal) {}
   std::shared_ptr<Window> makeWindow() override {
     journal_.push_back("window made");
-    return makesWindow ? std::make_shared<FakeWindow>(journal_) : nullptr;
-  }
-
- private:
-  Journal& journal_;
-  bool windowScene_;
-};
-
-class FakeEvents final : public SceneEvents {
- public:
-  explicit FakeEvents(Journal& journal) : journal_(journal) {}
-  std::vector<std::vector<std::string>> urlSets;
-  std::vector<UserActivity> activities;
-  std::vector<std::string> sessions;
-
-  void sceneWillConnect(Scene&, const SceneSession& session,
-                        const SceneConnectionOptions& options) override {
-    journal_.push_back("connection forwarded");
-    sessions.push_back(session.persistentIdentifier);
-    std::vector<std::string> urls;
-    for (const auto& context : options.urlContexts) urls.push_back(context.url);
-    urlSets.push_back(urls);
-  }
-  void openUrlContexts(Scene&, const std::vector<UrlContext>& contexts) override {
-    std::vector<std::string> urls;
-    for (const auto& context : contexts) urls.push_back(context.url);
-    urlSets.push_back(urls);
-  }
-  void continueUserActivity(Scene&, const UserActivity& activity) override {
-    activities.push_back(activity);
+    return std::make_shared<FakeWindow>(journal_);
   }
 
  private:
@@ -116,88 +89,81 @@ class SceneDelegateTest : public ::testing::Test {
     return controller;
   }
   SceneDelegate makeDelegate() {
-    return SceneDelegate(events, [this] { return makeRoot(); });
-  }
-  int count(const FakeController& controller, std::string_view statement) const {
-    return static_cast<int>(
-        std::count(controller.evaluated.begin(), controller.evaluated.end(), statement));
+    return SceneDelegate([this] { return makeRoot(); });
   }
 
   Journal journal;
-  FakeEvents events{journal};
   std::vector<std::shared_ptr<FakeController>> controllers;
-  const SceneSession session{"scene-1", "application"};
 };
 
-TEST_F(SceneDelegateTest, WindowSceneGetsWindowRootAndThenForwarding) {
-  FakeScene scene(journal, true);
+TEST_F(SceneDelegateTest, ConnectionBuildsTheWindowThenOpensItsUrlsInTheGame) {
+  FakeScene scene(journal);
   SceneDelegate delegate = makeDelegate();
-  delegate.sceneWillConnect(scene, session, {{{"cabinet-demo://a"}, {"cabinet-demo://b"}}, {}});
+  delegate.sceneWillConnect(
+      scene, {{{"cabinet-demo://a"}, {"cabinet-demo://b"}}, {{"browsing-web", "https://c/"}}});
   EXPECT_EQ(journal, (Journal{"window made", "root set", "root moved to window", "view loaded",
-                              "visible", "connection forwarded"}));
+                              "visible", "urls opened"}));
   ASSERT_TRUE(delegate.window);
   EXPECT_EQ(delegate.window->rootViewController(), controllers.at(0).get());
-  EXPECT_EQ(events.sessions, std::vector<std::string>{"scene-1"});
-  EXPECT_EQ(events.urlSets.at(0),
-            (std::vector<std::string>{"cabinet-demo://a", "cabinet-demo://b"}));
+  EXPECT_EQ(controllers.at(0)->urlSets,
+            (std::vector<std::vector<std::string>>{
+                {"cabinet-demo://a", "cabinet-demo://b", "https://c/"}}));
 }
 
-TEST_F(SceneDelegateTest, NonWindowSceneGetsNoWindowAndNoForwarding) {
-  FakeScene scene(journal, false);
+TEST_F(SceneDelegateTest, ConnectionWithoutUrlsOpensNone) {
+  FakeScene scene(journal);
   SceneDelegate delegate = makeDelegate();
-  delegate.sceneWillConnect(scene, session, {});
-  EXPECT_FALSE(delegate.window);
-  EXPECT_TRUE(journal.empty());
-  EXPECT_TRUE(controllers.empty());
+  delegate.sceneWillConnect(scene, {});
+  EXPECT_EQ(journal,
+            (Journal{"window made", "root set", "root moved to window", "view loaded", "visible"}));
+  EXPECT_TRUE(controllers.at(0)->urlSets.empty());
 }
 
-TEST_F(SceneDelegateTest, NoWindowMadeStillForwards) {
-  FakeScene scene(journal, true);
-  scene.makesWindow = false;
+TEST_F(SceneDelegateTest, UrlSetsAndActivitiesReachTheGameUnchanged) {
+  FakeScene scene(journal);
   SceneDelegate delegate = makeDelegate();
-  delegate.sceneWillConnect(scene, session, {});
-  EXPECT_EQ(journal, (Journal{"window made", "connection forwarded"}));
-  EXPECT_TRUE(controllers.empty());
-}
-
-TEST_F(SceneDelegateTest, UrlSetsAndActivitiesForwardedUnchanged) {
-  FakeScene scene(journal, true);
-  SceneDelegate delegate = makeDelegate();
+  delegate.sceneWillConnect(scene, {});
   delegate.openUrlContexts(scene, {{"x-a://1"}, {"x-a://1"}, {"https://b/"}});
   delegate.openUrlContexts(scene, {});
   delegate.continueUserActivity(scene, {"browse", "https://example.com/level"});
-  EXPECT_EQ(events.urlSets,
-            (std::vector<std::vector<std::string>>{{"x-a://1", "x-a://1", "https://b/"}, {}}));
-  ASSERT_EQ(events.activities.size(), 1u);
-  EXPECT_EQ(events.activities[0].activityType, "browse");
-  EXPECT_EQ(events.activities[0].webpageUrl, "https://example.com/level");
+  delegate.continueUserActivity(scene, {"resume-level", std::nullopt});
+  EXPECT_EQ(controllers.at(0)->urlSets,
+            (std::vector<std::vector<std::string>>{{"x-a://1", "x-a://1", "https://b/"},
+                                                   {"https://example.com/level"}}));
+}
+
+TEST_F(SceneDelegateTest, UrlsBeforeTheSceneConnectsOpenNothing) {
+  FakeScene scene(journal);
+  SceneDelegate delegate = makeDelegate();
+  delegate.openUrlContexts(scene, {{"x-a://1"}});
+  EXPECT_TRUE(journal.empty());
 }
 
 TEST_F(SceneDelegateTest, TransitionsBeforeAWebViewEvaluateNothing) {
-  FakeScene scene(journal, true);
+  FakeScene scene(journal);
   SceneDelegate unconnected = makeDelegate();
   unconnected.sceneWillResignActive(scene);  // no window yet
 
   SceneDelegate delegate = makeDelegate();
-  delegate.sceneWillConnect(scene, session, {});
+  delegate.sceneWillConnect(scene, {});
   delegate.sceneWillResignActive(scene);
   delegate.sceneDidBecomeActive(scene);
   EXPECT_TRUE(controllers.at(0)->evaluated.empty());
 }
 
 TEST_F(SceneDelegateTest, RootOfAnotherKindEvaluatesNothing) {
-  FakeScene scene(journal, true);
-  SceneDelegate delegate(events, [] { return std::make_shared<OtherController>(); });
-  delegate.sceneWillConnect(scene, session, {});
+  FakeScene scene(journal);
+  SceneDelegate delegate([] { return std::make_shared<OtherController>(); });
+  delegate.sceneWillConnect(scene, {});
   delegate.sceneDidEnterBackground(scene);  // must not crash or cast wrongly
   delegate.window->setRootViewController(nullptr);
   delegate.sceneDidEnterBackground(scene);
 }
 
 TEST_F(SceneDelegateTest, EveryTransitionEvaluatesItsStatementEveryTime) {
-  FakeScene scene(journal, true);
+  FakeScene scene(journal);
   SceneDelegate delegate = makeDelegate();
-  delegate.sceneWillConnect(scene, session, {});
+  delegate.sceneWillConnect(scene, {});
   controllers.at(0)->webView = true;
   delegate.sceneWillResignActive(scene);
   delegate.sceneWillResignActive(scene);
@@ -214,9 +180,9 @@ TEST_F(SceneDelegateTest, EveryTransitionEvaluatesItsStatementEveryTime) {
 // "pauseAudioInBackground": false leaves the page's sound alone; the
 // statements still reach a game's own audio engine.
 TEST_F(SceneDelegateTest, PageMediaLeftPlayingWhenTheGameAsks) {
-  FakeScene scene(journal, true);
+  FakeScene scene(journal);
   SceneDelegate delegate = makeDelegate();
-  delegate.sceneWillConnect(scene, session, {});
+  delegate.sceneWillConnect(scene, {});
   controllers.at(0)->webView = true;
   controllers.at(0)->setPausesPageMedia(false);
   delegate.sceneDidEnterBackground(scene);
@@ -237,17 +203,19 @@ TEST_F(SceneDelegateTest, NotificationsBeforeAWebViewEvaluateNothing) {
   EXPECT_TRUE(controller.evaluated.empty());
 }
 
-// One move to the background and back, as the shell wires it: the scene's
-// callbacks and the application's notifications each evaluate their statement.
-TEST_F(SceneDelegateTest, BackgroundRoundTripIsNotDeduplicated) {
+// One move to the background and back, as the shell wires it, and what each
+// page receives: the scene's callbacks and the application's notifications
+// each send their statement, none deduplicated (engine.app.lifecycle sees the
+// same four on a real page).
+TEST_F(SceneDelegateTest, EachPageReceivesEveryStatementOfARoundTrip) {
   NotificationCenter center;
   ApplicationState application(center);
   std::vector<std::unique_ptr<FakeScene>> scenes;
   std::vector<SceneDelegate> delegates;
   for (int i = 0; i < 2; ++i) {
-    scenes.push_back(std::make_unique<FakeScene>(journal, true));
+    scenes.push_back(std::make_unique<FakeScene>(journal));
     delegates.push_back(makeDelegate());
-    delegates.back().sceneWillConnect(*scenes.back(), session, {});
+    delegates.back().sceneWillConnect(*scenes.back(), {});
     controllers.back()->webView = true;
     controllers.back()->setupAudioLifecycleObservers(center);
   }
@@ -256,6 +224,15 @@ TEST_F(SceneDelegateTest, BackgroundRoundTripIsNotDeduplicated) {
       delegates[i].sceneTransition(*scenes[i], event);
     application.windowChanged(scenes[i].get(), to);
   };
+  // `times` statements of one kind, each with the page's own sound following it.
+  auto received = [](int times, bool pause) {
+    std::vector<std::string> page;
+    for (int i = 0; i < times; ++i) {
+      page.emplace_back(pause ? kPauseStatement : kResumeStatement);
+      page.emplace_back(pause ? "media suspended" : "media resumed");
+    }
+    return page;
+  };
   const ActivityState active{true, true}, inactive{false, true}, background{false, false};
   move(0, {}, active);
   move(1, {}, inactive);
@@ -263,20 +240,22 @@ TEST_F(SceneDelegateTest, BackgroundRoundTripIsNotDeduplicated) {
 
   move(0, active, background);
   move(1, inactive, background);
-  // Scene 0: its two callbacks, plus will-resign-active posted as it left;
-  // both scenes then get did-enter-background once the last window has gone.
-  EXPECT_EQ(count(*controllers[0], kPauseStatement), 2 + 2);
-  EXPECT_EQ(count(*controllers[1], kPauseStatement), 1 + 2);
-  EXPECT_EQ(count(*controllers[0], kResumeStatement), 0);
+  // Scene 0: its resign-active and background callbacks, then the
+  // application's will-resign-active as its last active window left; both
+  // pages then get did-enter-background once no window is on screen.
+  EXPECT_EQ(controllers[0]->evaluated, received(2 + 1 + 1, true));
+  EXPECT_EQ(controllers[1]->evaluated, received(1 + 1 + 1, true));
 
   for (auto& controller : controllers) controller->evaluated.clear();
   move(0, background, active);
-  EXPECT_EQ(count(*controllers[0], kResumeStatement), 2 + 2);
-  EXPECT_EQ(count(*controllers[1], kResumeStatement), 2);
+  // Scene 0: its foreground and become-active callbacks; both pages: the
+  // application's will-enter-foreground and did-become-active.
+  EXPECT_EQ(controllers[0]->evaluated, received(2 + 2, false));
+  EXPECT_EQ(controllers[1]->evaluated, received(2, false));
 }
 
 TEST(SceneConfiguration, DefaultConfigurationWithTheSessionsRole) {
-  SceneConfiguration configuration = configurationForConnecting({"scene-7", "application"});
+  SceneConfiguration configuration = configurationForConnecting({"application"});
   EXPECT_EQ(configuration.name, "Default Configuration");
   EXPECT_EQ(configuration.role, "application");
 }

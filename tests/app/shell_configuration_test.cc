@@ -28,7 +28,7 @@ class ShellConfigurationTest : public ::testing::Test {
     std::ofstream(dir_ / "game" / "cabinet.json") << text;
   }
 
-  ShellConfigurationResult resolve(std::vector<std::string> args) {
+  Result<ResolvedShell> resolve(std::vector<std::string> args) {
     auto parsed = parseCommandLine(args);
     EXPECT_TRUE(parsed.commandLine) << parsed.error;
     return resolveShellConfiguration(*parsed.commandLine, environment_);
@@ -40,39 +40,39 @@ class ShellConfigurationTest : public ::testing::Test {
 
 TEST_F(ShellConfigurationTest, DefaultsToTheBundledGame) {
   auto result = resolve({});
-  ASSERT_TRUE(result.configuration) << result.error;
-  EXPECT_EQ(result.configuration->webRoot, dir_ / "bundled");
-  EXPECT_EQ(result.configuration->appId, "org.cabinet.Demo");
-  EXPECT_EQ(result.configuration->dataDir, dir_ / "data-home" / "org.cabinet.Demo");
-  EXPECT_EQ(result.configuration->title, "Cabinet");
-  EXPECT_FALSE(result.configuration->windowed);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->configuration.webRoot, dir_ / "bundled");
+  EXPECT_EQ(result->configuration.appId, "org.cabinet.Demo");
+  EXPECT_EQ(result->configuration.dataDir, dir_ / "data-home" / "org.cabinet.Demo");
+  EXPECT_EQ(result->configuration.title, "Cabinet");
+  EXPECT_FALSE(result->configuration.windowed);
 }
 
 TEST_F(ShellConfigurationTest, ManifestGivesAppIdTitleAndDataDir) {
   writeManifest(R"({"appId": "org.example.Game", "title": "My Game"})");
   auto result = resolve({(dir_ / "game").string()});
-  ASSERT_TRUE(result.configuration) << result.error;
-  EXPECT_EQ(result.configuration->appId, "org.example.Game");
-  EXPECT_EQ(result.configuration->title, "My Game");
-  EXPECT_EQ(result.configuration->dataDir, dir_ / "data-home" / "org.example.Game");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->configuration.appId, "org.example.Game");
+  EXPECT_EQ(result->configuration.title, "My Game");
+  EXPECT_EQ(result->configuration.dataDir, dir_ / "data-home" / "org.example.Game");
 }
 
 TEST_F(ShellConfigurationTest, AudioPausesInTheBackgroundUnlessTheManifestSaysNot) {
-  EXPECT_TRUE(resolve({}).configuration->pauseAudioInBackground);
+  EXPECT_TRUE(resolve({})->configuration.pauseAudioInBackground);
   writeManifest(R"({"pauseAudioInBackground": false})");
   auto result = resolve({(dir_ / "game").string()});
-  ASSERT_TRUE(result.configuration) << result.error;
-  EXPECT_FALSE(result.configuration->pauseAudioInBackground);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_FALSE(result->configuration.pauseAudioInBackground);
 }
 
 TEST_F(ShellConfigurationTest, CommandLineWinsOverManifest) {
   writeManifest(R"({"appId": "org.example.Game"})");
   auto result = resolve({"--app-id", "org.other.App", "--data-dir", (dir_ / "d").string(),
                          (dir_ / "game").string(), "cabinet-demo://x"});
-  ASSERT_TRUE(result.configuration) << result.error;
-  EXPECT_EQ(result.configuration->appId, "org.other.App");
-  EXPECT_EQ(result.configuration->dataDir, dir_ / "d");
-  EXPECT_EQ(result.configuration->urls, std::vector<std::string>{"cabinet-demo://x"});
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->configuration.appId, "org.other.App");
+  EXPECT_EQ(result->configuration.dataDir, dir_ / "d");
+  EXPECT_EQ(result->configuration.urls, std::vector<std::string>{"cabinet-demo://x"});
 }
 
 TEST_F(ShellConfigurationTest, RelativePathsBecomeAbsolute) {
@@ -80,10 +80,10 @@ TEST_F(ShellConfigurationTest, RelativePathsBecomeAbsolute) {
   fs::current_path(dir_);
   auto result = resolve({"--data-dir", "d", "--screenshot", "s.png", "game"});
   fs::current_path(before);
-  ASSERT_TRUE(result.configuration) << result.error;
-  EXPECT_EQ(result.configuration->webRoot, dir_ / "game");
-  EXPECT_EQ(result.configuration->dataDir, dir_ / "d");
-  EXPECT_EQ(result.configuration->screenshot, dir_ / "s.png");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->configuration.webRoot, dir_ / "game");
+  EXPECT_EQ(result->configuration.dataDir, dir_ / "d");
+  EXPECT_EQ(result->configuration.screenshot, dir_ / "s.png");
 }
 
 TEST_F(ShellConfigurationTest, WindowOptionsComeFromTheManifest) {
@@ -111,11 +111,11 @@ TEST_F(ShellConfigurationTest, WindowOptionsComeFromTheManifest) {
     std::vector<std::string> args = c.flags;
     args.push_back((dir_ / "game").string());
     auto result = resolve(args);
-    ASSERT_TRUE(result.configuration) << result.error;
-    EXPECT_EQ(result.configuration->windowed, c.windowed) << c.manifest;
-    EXPECT_EQ(result.configuration->windowWidth, c.width) << c.manifest;
-    EXPECT_EQ(result.configuration->windowHeight, c.height) << c.manifest;
-    EXPECT_EQ(result.configuration->resizable, c.resizable) << c.manifest;
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(result->configuration.windowed, c.windowed) << c.manifest;
+    EXPECT_EQ(result->configuration.windowWidth, c.width) << c.manifest;
+    EXPECT_EQ(result->configuration.windowHeight, c.height) << c.manifest;
+    EXPECT_EQ(result->configuration.resizable, c.resizable) << c.manifest;
   }
 }
 
@@ -125,30 +125,30 @@ TEST_F(ShellConfigurationTest, IconMustBeAFileInsideTheGame) {
   std::ofstream(dir_ / "outside.png") << "png";
   writeManifest(R"({"icon": "art/icon.png", "unknown": 1})");
   auto result = resolve({(dir_ / "game").string()});
-  ASSERT_TRUE(result.configuration) << result.error;
-  EXPECT_EQ(result.configuration->icon, dir_ / "game" / "art" / "icon.png");
-  EXPECT_EQ(result.warnings,
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->configuration.icon, dir_ / "game" / "art" / "icon.png");
+  EXPECT_EQ(result->warnings,
             std::vector<std::string>{"cabinet.json: unknown key \"unknown\" (ignored)"});
 
   for (const char* icon : {"../outside.png", "missing.png", "art", "."}) {
     writeManifest(std::string(R"({"icon": ")") + icon + "\"}");
     result = resolve({(dir_ / "game").string()});
-    ASSERT_TRUE(result.configuration) << result.error;
-    EXPECT_FALSE(result.configuration->icon) << icon;
-    ASSERT_EQ(result.warnings.size(), 1u) << icon;
-    EXPECT_NE(result.warnings[0].find("no file inside the game folder"), std::string::npos);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_FALSE(result->configuration.icon) << icon;
+    ASSERT_EQ(result->warnings.size(), 1u) << icon;
+    EXPECT_NE(result->warnings[0].find("no file inside the game folder"), std::string::npos);
   }
 }
 
 TEST_F(ShellConfigurationTest, Errors) {
-  EXPECT_FALSE(resolve({(dir_ / "nothing-here").string()}).configuration);
-  EXPECT_FALSE(resolve({"--app-id", "not an id"}).configuration);
+  EXPECT_FALSE(resolve({(dir_ / "nothing-here").string()}).ok());
+  EXPECT_FALSE(resolve({"--app-id", "not an id"}).ok());
   writeManifest(R"({"appId": "no"})");
-  EXPECT_FALSE(resolve({(dir_ / "game").string()}).configuration);
+  EXPECT_FALSE(resolve({(dir_ / "game").string()}).ok());
   writeManifest("{broken");
   auto result = resolve({(dir_ / "game").string()});
-  EXPECT_FALSE(result.configuration);
-  EXPECT_NE(result.error.find("cabinet.json"), std::string::npos);
+  ASSERT_FALSE(result.ok());
+  EXPECT_NE(result.error().message.find("cabinet.json"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ Call makeCall(Json options, std::shared_ptr<AnswerSink> sink = nullptr) {
 }
 
 struct GetterCase {
+  const char* name;
   const char* json;  // the value of key "v"
   std::optional<std::string> text;
   std::optional<std::int64_t> whole;
@@ -63,22 +66,36 @@ TEST_P(GetterTypes, WrongTypeCountsAsAbsent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GetterTypes,
-    ::testing::Values(
-        GetterCase{R"("text")", "text", {}, {}, true, false, false},
-        GetterCase{R"("")", "", {}, {}, true, false, false},
-        GetterCase{"12", {}, 12, 12.0, true, false, false},
-        GetterCase{"-3", {}, -3, -3.0, true, false, false},
-        GetterCase{"2.0", {}, 2, 2.0, true, false, false},
-        GetterCase{"2.5", {}, {}, 2.5, true, false, false},
-        GetterCase{"9223372036854775807", {}, INT64_MAX, 9223372036854775807.0, true, false, false},
-        GetterCase{"18446744073709551615", {}, {}, 18446744073709551615.0, true, false, false},
-        GetterCase{"9.3e18", {}, {}, 9.3e18, true, false, false},
-        GetterCase{"1", {}, 1, 1.0, true, false, false},  // 1 is not a boolean
-        GetterCase{"false", {}, {}, {}, false, false, false},
-        GetterCase{"true", {}, {}, {}, true, false, false},
-        GetterCase{"null", {}, {}, {}, true, false, false},
-        GetterCase{R"({"a":1})", {}, {}, {}, true, true, false},
-        GetterCase{"[1]", {}, {}, {}, true, false, true}));
+    ::testing::Values(GetterCase{"Text", R"("text")", "text", {}, {}, true, false, false},
+                      GetterCase{"EmptyText", R"("")", "", {}, {}, true, false, false},
+                      GetterCase{"Whole", "12", {}, 12, 12.0, true, false, false},
+                      GetterCase{"Negative", "-3", {}, -3, -3.0, true, false, false},
+                      GetterCase{"WholeWithPoint", "2.0", {}, 2, 2.0, true, false, false},
+                      GetterCase{"Fraction", "2.5", {}, {}, 2.5, true, false, false},
+                      GetterCase{"LargestWhole",
+                                 "9223372036854775807",
+                                 {},
+                                 INT64_MAX,
+                                 9223372036854775807.0,
+                                 true,
+                                 false,
+                                 false},
+                      GetterCase{"BeyondWhole",
+                                 "18446744073709551615",
+                                 {},
+                                 {},
+                                 18446744073709551615.0,
+                                 true,
+                                 false,
+                                 false},
+                      GetterCase{"Huge", "9.3e18", {}, {}, 9.3e18, true, false, false},
+                      GetterCase{"One", "1", {}, 1, 1.0, true, false, false},  // 1 is not a boolean
+                      GetterCase{"False", "false", {}, {}, {}, false, false, false},
+                      GetterCase{"True", "true", {}, {}, {}, true, false, false},
+                      GetterCase{"Null", "null", {}, {}, {}, true, false, false},
+                      GetterCase{"Object", R"({"a":1})", {}, {}, {}, true, true, false},
+                      GetterCase{"Array", "[1]", {}, {}, {}, true, false, true}),
+    CaseName());
 
 TEST(CallGetters, AbsentKeyAndFallback) {
   MisuseRecorder quiet;

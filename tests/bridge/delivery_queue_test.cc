@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <sys/mman.h>
 #include <unistd.h>
+#include "case_name.h"
 
 #include <atomic>
 #include <string>
@@ -84,6 +86,7 @@ TEST(DeliveryQueue, ANewMainRealmEndsTheOldPage) {
 
 // Only realms the extension announced, and only while they live, may call.
 struct Caller {
+  const char* name;
   const char* what;
   const char* realm;
   bool accepted;
@@ -109,13 +112,16 @@ TEST_P(CallerRealms, AreAcceptedOnlyWhileRegistered) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CallerRealms,
-    ::testing::Values(Caller{"the main frame", "main", true},
-                      Caller{"a frame of the page", "frame", true},
-                      Caller{"a realm made up", "made-up", false}, Caller{"no realm", "", false},
-                      Caller{"the page before the reload", "first", false},
-                      Caller{"a frame of the page before", "frameFirst", false},
-                      Caller{"a frame's older document", "frameAgain", false},
-                      Caller{"a frame that left the app", "gone", false}));
+    ::testing::Values(
+        Caller{"MainFrame", "the main frame", "main", true},
+        Caller{"FrameOfThePage", "a frame of the page", "frame", true},
+        Caller{"MadeUp", "a realm made up", "made-up", false},
+        Caller{"NoRealm", "no realm", "", false},
+        Caller{"PageBeforeReload", "the page before the reload", "first", false},
+        Caller{"FrameOfThePageBefore", "a frame of the page before", "frameFirst", false},
+        Caller{"FramesOlderDocument", "a frame's older document", "frameAgain", false},
+        Caller{"FrameThatLeft", "a frame that left the app", "gone", false}),
+    CaseName());
 
 TEST(DeliveryQueue, AFramesNewDocumentEndsOnlyItsOldRealm) {
   DeliveryQueue queue(1000);
@@ -159,7 +165,7 @@ TEST(DeliveryQueue, DroppedItemsCloseTheirStrings) {
   int fd = memfd_create("test", MFD_CLOEXEC);
   ASSERT_GE(fd, 0);
   auto withStrings = item("a");
-  withStrings.strings = FileDescriptor(fd);
+  withStrings.strings = base::UniqueFd(fd);
   queue.push(std::move(withStrings), "{}", false);
   queue.realmStarted("b", true, kMainFrame);
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // closed

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 #include <string>
 #include <vector>
 
@@ -49,6 +51,7 @@ TEST(PageMessage, DecodesLeave) {
 }
 
 struct Refused {
+  const char* name;
   const char* text;
   const char* reason;
 };
@@ -64,58 +67,74 @@ TEST_P(Refusals, GiveOneCleanRefusal) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Refusals,
     ::testing::Values(
-        Refused{"", "not a JSON object"}, Refused{"garbage", "not a JSON object"},
-        Refused{"[1,2]", "not a JSON object"},
-        Refused{R"({"secret":"s3cret")", "not a JSON object"},
-        Refused{"\xff\xfe{}", "not a JSON object"},
-        Refused{R"({"realm":"r","type":"close"})", "wrong secret"},
-        Refused{R"({"secret":"guess","realm":"r","type":"close"})", "wrong secret"},
-        Refused{R"({"secret":"s3cre","realm":"r","type":"close"})", "wrong secret"},
-        Refused{R"({"secret":"s3cretX","realm":"r","type":"close"})", "wrong secret"},
-        Refused{R"({"secret":7,"realm":"r","type":"close"})", "wrong secret"},
-        Refused{R"({"secret":"s3cret","type":"close"})", "no realm"},
-        Refused{R"({"secret":"s3cret","realm":"r","type":"leave"})", "no url"},
-        Refused{R"({"secret":"s3cret","realm":"r","type":"leave","url":""})", "no url"},
-        Refused{R"({"secret":"s3cret","realm":"r","type":"leave","url":7})", "no url"},
-        Refused{R"({"secret":"guess","realm":"r","type":"leave","url":"https://a/"})",
+        Refused{"Empty", "", "not a JSON object"},
+        Refused{"Garbage", "garbage", "not a JSON object"},
+        Refused{"Array", "[1,2]", "not a JSON object"},
+        Refused{"CutShort", R"({"secret":"s3cret")", "not a JSON object"},
+        Refused{"NotUtf8", "\xff\xfe{}", "not a JSON object"},
+        Refused{"NoSecret", R"({"realm":"r","type":"close"})", "wrong secret"},
+        Refused{"WrongSecret", R"({"secret":"guess","realm":"r","type":"close"})", "wrong secret"},
+        Refused{"SecretCutShort", R"({"secret":"s3cre","realm":"r","type":"close"})",
                 "wrong secret"},
-        Refused{R"({"secret":"s3cret","realm":"","type":"close"})", "no realm"},
-        Refused{R"({"secret":"s3cret","realm":"r"})", "no type"},
-        Refused{R"({"secret":"s3cret","realm":"r","type":"reboot"})", "unknown type"},
-        Refused{R"({"secret":"s3cret","realm":"r","type":"call","service":"P","method":"m"})",
+        Refused{"SecretTooLong", R"({"secret":"s3cretX","realm":"r","type":"close"})",
+                "wrong secret"},
+        Refused{"SecretNotAString", R"({"secret":7,"realm":"r","type":"close"})", "wrong secret"},
+        Refused{"NoRealm", R"({"secret":"s3cret","type":"close"})", "no realm"},
+        Refused{"LeaveWithoutUrl", R"({"secret":"s3cret","realm":"r","type":"leave"})", "no url"},
+        Refused{"LeaveWithEmptyUrl", R"({"secret":"s3cret","realm":"r","type":"leave","url":""})",
+                "no url"},
+        Refused{"LeaveWithUrlNotAString",
+                R"({"secret":"s3cret","realm":"r","type":"leave","url":7})", "no url"},
+        Refused{"LeaveWithWrongSecret",
+                R"({"secret":"guess","realm":"r","type":"leave","url":"https://a/"})",
+                "wrong secret"},
+        Refused{"EmptyRealm", R"({"secret":"s3cret","realm":"","type":"close"})", "no realm"},
+        Refused{"NoType", R"({"secret":"s3cret","realm":"r"})", "no type"},
+        Refused{"UnknownType", R"({"secret":"s3cret","realm":"r","type":"reboot"})",
+                "unknown type"},
+        Refused{"NoCallId",
+                R"({"secret":"s3cret","realm":"r","type":"call","service":"P","method":"m"})",
                 "no call id"},
         Refused{
+            "NegativeCallId",
             R"({"secret":"s3cret","realm":"r","type":"call","id":-1,"service":"P","method":"m"})",
             "no call id"},
         Refused{
+            "FractionalCallId",
             R"({"secret":"s3cret","realm":"r","type":"call","id":1.5,"service":"P","method":"m"})",
             "no call id"},
-        Refused{R"({"secret":"s3cret","realm":"r","type":"call","id":1,"method":"m"})",
+        Refused{"NoService", R"({"secret":"s3cret","realm":"r","type":"call","id":1,"method":"m"})",
                 "no service"},
-        Refused{R"({"secret":"s3cret","realm":"r","type":"call","id":1,"service":"P"})",
+        Refused{"NoMethod", R"({"secret":"s3cret","realm":"r","type":"call","id":1,"service":"P"})",
                 "no method"},
         Refused{
+            "OptionsNotAnObject",
             R"({"secret":"s3cret","realm":"r","type":"call","id":1,"service":"P","method":"m","options":[1]})",
             "options are not an object"},
         // A key given twice could be read two ways; anywhere in the message.
-        Refused{R"({"secret":"s3cret","realm":"r","realm":"other","type":"close"})",
+        Refused{"RealmTwice", R"({"secret":"s3cret","realm":"r","realm":"other","type":"close"})",
                 "a key given twice"},
-        Refused{R"({"secret":"s3cret","realm":"r","type":"close","type":"call"})",
+        Refused{"TypeTwice", R"({"secret":"s3cret","realm":"r","type":"close","type":"call"})",
                 "a key given twice"},
-        Refused{R"({"secret":"guess","secret":"s3cret","realm":"r","type":"close"})",
+        Refused{"SecretTwice", R"({"secret":"guess","secret":"s3cret","realm":"r","type":"close"})",
                 "a key given twice"},
         Refused{
+            "CallIdTwice",
             R"({"secret":"s3cret","realm":"r","type":"call","id":1,"id":2,"service":"P","method":"m"})",
             "a key given twice"},
         Refused{
+            "OptionKeyTwice",
             R"({"secret":"s3cret","realm":"r","type":"call","id":1,"service":"P","method":"m","options":{"a":1,"a":2}})",
             "a key given twice"},
         Refused{
+            "KeyTwiceDeepInOptions",
             R"({"secret":"s3cret","realm":"r","type":"call","id":1,"service":"P","method":"m","options":{"l":[{"k":{},"k":0}]}})",
             "a key given twice"},
         Refused{
-            R"({"secret":"s3cret","realm":"r","type":"call","id":1,"service":"P","method":"m","options":{"a":1,"a":2}})",
-            "a key given twice"}));
+            "OptionKeyTwiceWithOneValue",
+            R"({"secret":"s3cret","realm":"r","type":"call","id":1,"service":"P","method":"m","options":{"a":1,"a":1}})",
+            "a key given twice"}),
+    CaseName());
 
 TEST(PageMessage, TheSameKeyInDifferentObjectsIsNoDuplicate) {
   auto message = decodePageMessage(
@@ -147,6 +166,7 @@ TEST(PageMessage, PutsLongStringsInTheirPlaces) {
 }
 
 struct Placement {
+  const char* name;
   const char* options;
   const char* paths;
   std::vector<std::string> strings;
@@ -165,20 +185,54 @@ TEST_P(Placements, RefuseWhatDoesNotFit) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Placements,
     ::testing::Values(
-        Placement{R"({"a":null})", R"([["a"]])", {}, "strings without places"},
-        Placement{R"({"a":null})", R"([])", {"s"}, "strings without places"},
-        Placement{R"({"a":null})", R"({"a":0})", {"s"}, "strings without places"},
-        Placement{R"({"a":null})", R"([["a"],["a"]])", {"s"}, "strings without places"},
-        Placement{R"({"a":null})", R"([["b"]])", {"s"}, "a string without its place"},
-        Placement{R"({"a":null})", R"([[]])", {"s"}, "a string without its place"},
-        Placement{R"({"a":null})", R"(["a"])", {"s"}, "a string without its place"},
-        Placement{R"({"a":"x"})", R"([["a"]])", {"s"}, "a string without its place"},
-        Placement{R"({"a":[null]})", R"([["a",1]])", {"s"}, "a string without its place"},
-        Placement{R"({"a":[null]})", R"([["a","0"]])", {"s"}, "a string without its place"},
-        Placement{R"({"a":[null]})", R"([["a",-1]])", {"s"}, "a string without its place"},
-        Placement{R"({"a":{"0":null}})", R"([["a",0]])", {"s"}, "a string without its place"},
-        Placement{R"({"a":null})", R"([["a"],["a"]])", {"s", "t"}, "a string without its place"},
-        Placement{R"({"a":null})", R"([["a"]])", {"\xff"}, "a string that is not UTF-8"}));
+        Placement{"NoStrings", R"({"a":null})", R"([["a"]])", {}, "strings without places"},
+        Placement{"NoPaths", R"({"a":null})", R"([])", {"s"}, "strings without places"},
+        Placement{"PathsNotAList", R"({"a":null})", R"({"a":0})", {"s"}, "strings without places"},
+        Placement{"MorePathsThanStrings",
+                  R"({"a":null})",
+                  R"([["a"],["a"]])",
+                  {"s"},
+                  "strings without places"},
+        Placement{"PathToAMissingKey",
+                  R"({"a":null})",
+                  R"([["b"]])",
+                  {"s"},
+                  "a string without its place"},
+        Placement{"EmptyPath", R"({"a":null})", R"([[]])", {"s"}, "a string without its place"},
+        Placement{"PathNotAList", R"({"a":null})", R"(["a"])", {"s"}, "a string without its place"},
+        Placement{
+            "PlaceNotNull", R"({"a":"x"})", R"([["a"]])", {"s"}, "a string without its place"},
+        Placement{"IndexBeyondTheArray",
+                  R"({"a":[null]})",
+                  R"([["a",1]])",
+                  {"s"},
+                  "a string without its place"},
+        Placement{"IndexAsText",
+                  R"({"a":[null]})",
+                  R"([["a","0"]])",
+                  {"s"},
+                  "a string without its place"},
+        Placement{"NegativeIndex",
+                  R"({"a":[null]})",
+                  R"([["a",-1]])",
+                  {"s"},
+                  "a string without its place"},
+        Placement{"IndexIntoAnObject",
+                  R"({"a":{"0":null}})",
+                  R"([["a",0]])",
+                  {"s"},
+                  "a string without its place"},
+        Placement{"SamePlaceTwice",
+                  R"({"a":null})",
+                  R"([["a"],["a"]])",
+                  {"s", "t"},
+                  "a string without its place"},
+        Placement{"StringNotUtf8",
+                  R"({"a":null})",
+                  R"([["a"]])",
+                  {"\xff"},
+                  "a string that is not UTF-8"}),
+    CaseName());
 
 TEST(PageMessage, StringsBesideAMessageWithoutPlacesAreRefused) {
   auto message = decodePageMessage(

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 #include <stdexcept>
 #include <thread>
 
@@ -34,9 +36,9 @@ class SampleService : public Service {
 
 TEST(ServiceRegistry, DescribesEveryMethodTable) {
   ServiceRegistry registry;
-  ASSERT_TRUE(registry.add(std::make_shared<SampleService>()));
-  EXPECT_FALSE(registry.add(std::make_shared<SampleService>()));  // same bridge name
-  EXPECT_FALSE(registry.add(nullptr));
+  ASSERT_TRUE(registry.add(std::make_shared<SampleService>()).ok());
+  EXPECT_FALSE(registry.add(std::make_shared<SampleService>()).ok());  // same bridge name
+  EXPECT_FALSE(registry.add(nullptr).ok());
   Json expected = Json::parse(R"([{"name":"Sample","methods":[
       {"name":"echo","returnType":"promise"},{"name":"stream","returnType":"callback"},
       {"name":"throws","returnType":"promise"},{"name":"forgets","returnType":"promise"}]}])");
@@ -49,7 +51,7 @@ TEST(ServiceRegistry, CallsRunOnTheServiceQueueInOrder) {
   auto sink = std::make_shared<RecordingSink>();
   auto service = std::make_shared<SampleService>();
   ServiceRegistry registry;
-  registry.add(service);
+  ASSERT_TRUE(registry.add(service).ok());
   for (std::uint64_t i = 1; i <= 50; ++i)
     registry.dispatch(i, "Sample", "echo", Json{{"i", i}}, sink);
   auto answers = sink->waitFor(50);
@@ -67,7 +69,7 @@ TEST(ServiceRegistry, CallsRunOnTheServiceQueueInOrder) {
 TEST(ServiceRegistry, KeepAliveAnswersPassThrough) {
   auto sink = std::make_shared<RecordingSink>();
   ServiceRegistry registry;
-  registry.add(std::make_shared<SampleService>());
+  ASSERT_TRUE(registry.add(std::make_shared<SampleService>()).ok());
   registry.dispatch(9, "Sample", "stream", Json::object(), sink);
   auto answers = sink->waitFor(2);
   EXPECT_TRUE(answers[0].second.keepAlive);
@@ -75,6 +77,7 @@ TEST(ServiceRegistry, KeepAliveAnswersPassThrough) {
 }
 
 struct Unknown {
+  const char* name;
   const char* service;
   const char* method;
   const char* code;
@@ -87,7 +90,7 @@ TEST_P(UnknownTargets, AreRejectedAtOnceWithAClearError) {
   const auto& c = GetParam();
   auto sink = std::make_shared<RecordingSink>();
   ServiceRegistry registry;
-  registry.add(std::make_shared<SampleService>());
+  ASSERT_TRUE(registry.add(std::make_shared<SampleService>()).ok());
   registry.dispatch(4, c.service, c.method, Json::object(), sink);
   auto answers = sink->answers();  // synchronous: no queue involved
   ASSERT_EQ(answers.size(), 1u);
@@ -98,19 +101,21 @@ TEST_P(UnknownTargets, AreRejectedAtOnceWithAClearError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnknownTargets,
-    ::testing::Values(Unknown{"Nope", "echo", "UNKNOWN_SERVICE",
+    ::testing::Values(Unknown{"UnknownService", "Nope", "echo", "UNKNOWN_SERVICE",
                               "The service \"Nope\" does not exist."},
-                      Unknown{"", "echo", "UNKNOWN_SERVICE", "The service \"\" does not exist."},
-                      Unknown{"Sample", "nope", "UNKNOWN_METHOD",
+                      Unknown{"NoService", "", "echo", "UNKNOWN_SERVICE",
+                              "The service \"\" does not exist."},
+                      Unknown{"UnknownMethod", "Sample", "nope", "UNKNOWN_METHOD",
                               "The service \"Sample\" has no method \"nope\"."},
-                      Unknown{"Sample", "Echo", "UNKNOWN_METHOD",
-                              "The service \"Sample\" has no method \"Echo\"."}));
+                      Unknown{"MethodOfAnotherCase", "Sample", "Echo", "UNKNOWN_METHOD",
+                              "The service \"Sample\" has no method \"Echo\"."}),
+    CaseName());
 
 TEST(ServiceRegistry, AThrowingOrForgetfulHandlerStillAnswers) {
   Call::MisuseHandler previous = Call::setMisuseHandler([](std::string_view) {});
   auto sink = std::make_shared<RecordingSink>();
   ServiceRegistry registry;
-  registry.add(std::make_shared<SampleService>());
+  ASSERT_TRUE(registry.add(std::make_shared<SampleService>()).ok());
   registry.dispatch(1, "Sample", "throws", Json::object(), sink);
   registry.dispatch(2, "Sample", "forgets", Json::object(), sink);
   auto answers = sink->waitFor(2);
@@ -125,7 +130,7 @@ TEST(ServiceRegistry, ShutdownFinishesQueuedCalls) {
   auto sink = std::make_shared<RecordingSink>();
   {
     ServiceRegistry registry;
-    registry.add(std::make_shared<SampleService>());
+    ASSERT_TRUE(registry.add(std::make_shared<SampleService>()).ok());
     for (std::uint64_t i = 1; i <= 20; ++i)
       registry.dispatch(i, "Sample", "echo", Json::object(), sink);
   }

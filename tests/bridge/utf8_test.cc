@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 #include <string>
 
 namespace cabinet::bridge {
 namespace {
 
 struct Utf8Case {
+  std::string name;
   std::string input;
   bool valid;
   std::string repaired;
@@ -28,17 +31,20 @@ const std::string kBad = "\xEF\xBF\xBD";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Utf8,
-    ::testing::Values(Utf8Case{"", true, ""}, Utf8Case{"plain", true, "plain"},
-                      Utf8Case{"\xC3\xA9\xF0\x9F\x98\x80", true, "\xC3\xA9\xF0\x9F\x98\x80"},
-                      Utf8Case{"a\xFF"
-                               "b",
-                               false, "a" + kBad + "b"},
-                      Utf8Case{"\xC0\xAF", false, kBad + kBad},             // overlong
-                      Utf8Case{"\xED\xA0\x80", false, kBad + kBad + kBad},  // surrogate
-                      Utf8Case{"\xF4\x90\x80\x80", false,
-                               kBad + kBad + kBad + kBad},                // past U+10FFFF
-                      Utf8Case{"ok\xE2\x82", false, "ok" + kBad + kBad},  // cut short
-                      Utf8Case{"\x80x", false, kBad + "x"}));
+    ::testing::Values(
+        Utf8Case{"Empty", "", true, ""}, Utf8Case{"Plain", "plain", true, "plain"},
+        Utf8Case{"TwoAndFourBytes", "\xC3\xA9\xF0\x9F\x98\x80", true, "\xC3\xA9\xF0\x9F\x98\x80"},
+        Utf8Case{"StrayByte",
+                 "a\xFF"
+                 "b",
+                 false, "a" + kBad + "b"},
+        Utf8Case{"Overlong", "\xC0\xAF", false, kBad + kBad},              // overlong
+        Utf8Case{"Surrogate", "\xED\xA0\x80", false, kBad + kBad + kBad},  // surrogate
+        Utf8Case{"BeyondU10FFFF", "\xF4\x90\x80\x80", false,
+                 kBad + kBad + kBad + kBad},                            // past U+10FFFF
+        Utf8Case{"CutShort", "ok\xE2\x82", false, "ok" + kBad + kBad},  // cut short
+        Utf8Case{"LoneContinuation", "\x80x", false, kBad + "x"}),
+    CaseName());
 
 }  // namespace
 }  // namespace cabinet::bridge

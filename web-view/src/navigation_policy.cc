@@ -4,17 +4,14 @@
 
 #include "cabinet/base/object_ptr.h"
 #include "cabinet/bridge/log.h"
+#include "cabinet/bridge/origin.h"
 #include "cabinet/origin/app_origin.h"
 
 namespace cabinet::webview {
 namespace {
 
 bool isAppUri(const char* uri) {
-  const std::string_view text(uri ? uri : "");
-  const std::string& origin = origin::appOrigin();
-  if (origin.empty() || !text.starts_with(origin)) return false;
-  const std::string_view rest = text.substr(origin.size());
-  return rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#';
+  return uri && bridge::urlHasOrigin(uri, origin::appOrigin());
 }
 
 bool isWebUri(const char* uri) {

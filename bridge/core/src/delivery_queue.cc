@@ -1,25 +1,11 @@
 #include "cabinet/bridge/delivery_queue.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "cabinet/bridge/delivery_encoding.h"
 
 namespace cabinet::bridge {
-
-FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)) {}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  std::swap(fd_, other.fd_);
-  return *this;
-}
-
-FileDescriptor::~FileDescriptor() {
-  if (fd_ >= 0) ::close(fd_);
-}
 
 std::optional<std::uint64_t> DeliveryQueue::beginCall(const std::string& realm,
                                                       std::uint64_t pageCallId) {

@@ -10,11 +10,13 @@ ServiceRegistry::~ServiceRegistry() {
   shutdown();
 }
 
-bool ServiceRegistry::add(std::shared_ptr<Service> service) {
-  if (!service || find(service->bridgeName()) != nullptr) return false;
+Result<> ServiceRegistry::add(std::shared_ptr<Service> service) {
+  if (!service) return fail("no service");
+  if (find(service->bridgeName()) != nullptr)
+    return fail("a second service named " + service->bridgeName());
   queues_.push_back(std::make_unique<SerialQueue>(service->bridgeName()));
   services_.push_back(std::move(service));
-  return true;
+  return {};
 }
 
 const Service* ServiceRegistry::find(std::string_view bridgeName) const noexcept {

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "cabinet/base/fd_io.h"
 #include "cabinet/base/object_ptr.h"
 #include "cabinet/bridge/origin.h"
 #include "cabinet_runtime_body.h"
@@ -36,17 +37,8 @@ std::string newRealmId() {
 void writeLine(const char* text) {
   std::string line = text ? text : "";
   line += '\n';
-  const char* data = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDOUT_FILENO, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  // A console line that cannot be written is lost; the page goes on.
+  static_cast<void>(base::writeAll(STDOUT_FILENO, line));
 }
 
 void reportException(JSCContext* context, const char* what) {

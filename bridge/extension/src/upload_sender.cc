@@ -8,7 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "cabinet/bridge/delivery_queue.h"
+#include "cabinet/base/fd_io.h"
+#include "cabinet/base/unique_fd.h"
 
 namespace cabinet::extension {
 namespace {
@@ -17,19 +18,6 @@ using glib::ObjectPtr;
 using Bytes = glib::Handle<GBytes, g_bytes_unref>;
 
 WebKitWebProcessExtension* uploadExtension = nullptr;
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 struct PendingUpload {
   ObjectPtr<JSCValue> onRefused;
@@ -64,7 +52,7 @@ gboolean upload(const char* text, JSCValue* strings, JSCValue* onRefused, gpoint
   const gint32 count = jsc_value_to_int32(lengthValue.get());
   if (count <= 0) return FALSE;
 
-  bridge::FileDescriptor fd(memfd_create("cabinet-call", MFD_CLOEXEC));
+  base::UniqueFd fd(memfd_create("cabinet-call", MFD_CLOEXEC));
   if (!fd) return FALSE;
   GVariantBuilder lengths;
   g_variant_builder_init(&lengths, G_VARIANT_TYPE("at"));
@@ -76,7 +64,7 @@ gboolean upload(const char* text, JSCValue* strings, JSCValue* onRefused, gpoint
     gsize size = 0;
     const auto* begin =
         bytes ? static_cast<const char*>(g_bytes_get_data(bytes.get(), &size)) : nullptr;
-    if (!bytes || (size > 0 && !writeAll(fd.get(), begin, size))) {
+    if (!bytes || !base::writeAll(fd.get(), std::string_view(begin, size)).ok()) {
       g_variant_builder_clear(&lengths);
       return FALSE;
     }

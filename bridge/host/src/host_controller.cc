@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include "cabinet/base/fd_io.h"
+#include "cabinet/base/unique_fd.h"
 #include "cabinet/bridge/log.h"
 #include "cabinet/bridge/origin.h"
 #include "cabinet/bridge/page_message.h"
@@ -47,7 +49,7 @@ class HostServiceHost : public ServiceHost {
 // memfd beside it straight into the strings the options will hold.
 std::optional<std::vector<std::string>> readUploadedStrings(GVariant* lengths, GUnixFDList* fds) {
   if (fds == nullptr || g_unix_fd_list_get_length(fds) != 1) return std::nullopt;
-  FileDescriptor fd(g_unix_fd_list_get(fds, 0, nullptr));
+  base::UniqueFd fd(g_unix_fd_list_get(fds, 0, nullptr));
   if (!fd) return std::nullopt;
   gsize count = 0;
   const auto* sizes =
@@ -65,13 +67,9 @@ std::optional<std::vector<std::string>> readUploadedStrings(GVariant* lengths, G
     if (sizes[i] > left) return std::nullopt;  // lengths that the memfd does not hold
     left -= sizes[i];
     std::string& text = strings.emplace_back(static_cast<std::size_t>(sizes[i]), '\0');
-    for (std::size_t done = 0; done < text.size();) {
-      ssize_t n = pread(fd.get(), text.data() + done, text.size() - done, offset);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return std::nullopt;
-      done += static_cast<std::size_t>(n);
-      offset += n;
-    }
+    const base::FdTransfer read = base::readFull(fd.get(), text.data(), text.size(), offset);
+    if (!read.ok() || read.bytes < text.size()) return std::nullopt;
+    offset += static_cast<off_t>(read.bytes);
   }
   return strings;
 }
@@ -154,7 +152,7 @@ void HostController::viewDidLoad() {
   for (auto& factory : impl_->factories) {
     std::shared_ptr<Service> service = factory ? factory(*this) : nullptr;
     if (!service) continue;
-    if (!impl_->registry.add(service)) {
+    if (!impl_->registry.add(service).ok()) {
       logLine({"[Cabinet] a second service named", service->bridgeName(), "was not registered"});
       continue;
     }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "cabinet/base/fd_io.h"
 #include "cabinet/base/object_ptr.h"
 #include "cabinet/bridge/delivery_encoding.h"
 #include "cabinet/bridge/log.h"
@@ -14,28 +15,13 @@
 namespace cabinet::bridge {
 namespace {
 
-bool writeAll(int fd, const std::string& data) {
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The long strings go into a memfd with write(): the pages live in the
 // kernel's cache, not in this process's memory, until the page has read them.
-FileDescriptor bodiesToMemfd(const std::vector<std::string>& bodies) {
-  FileDescriptor fd(memfd_create("cabinet-answer", MFD_CLOEXEC));
+base::UniqueFd bodiesToMemfd(const std::vector<std::string>& bodies) {
+  base::UniqueFd fd(memfd_create("cabinet-answer", MFD_CLOEXEC));
   if (!fd) return fd;
   for (const auto& body : bodies) {
-    if (!writeAll(fd.get(), body)) return FileDescriptor();
+    if (!base::writeAll(fd.get(), body).ok()) return base::UniqueFd();
   }
   return fd;
 }

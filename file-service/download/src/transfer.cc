@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cabinet/base/fd_io.h"
+#include "cabinet/base/text.h"
 #include "cabinet/bridge/log.h"
 #include "file_uri.h"
 
@@ -25,14 +27,6 @@ constexpr std::string_view kSetCookie = "set-cookie:";
 double secondsSince1970() {
   using namespace std::chrono;
   return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() &&
-         (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '\t'))
-    text.remove_suffix(1);
-  return text;
 }
 
 bridge::UnderlyingError posixError(int code) {
@@ -108,18 +102,10 @@ std::size_t Transfer::onBody(char* data, std::size_t size, std::size_t count, vo
 }
 
 bool Transfer::writeBody(const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t done = ::write(fd_, data, size);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      writeErrno_ = errno;
-      return false;
-    }
-    data += done;
-    size -= static_cast<std::size_t>(done);
-    written_ += done;
-  }
-  return true;
+  const base::FdTransfer put = base::writeAll(fd_, std::string_view(data, size));
+  written_ += static_cast<curl_off_t>(put.bytes);
+  if (!put.ok()) writeErrno_ = put.error;
+  return put.ok();
 }
 
 void Transfer::reportProgress() {
@@ -160,7 +146,7 @@ std::size_t Transfer::onHeader(char* data, std::size_t size, std::size_t count, 
       transfer->setCookieHeaders_.clear();
     } else if (line.size() > kSetCookie.size() &&
                strncasecmp(line.data(), kSetCookie.data(), kSetCookie.size()) == 0) {
-      std::string_view value = trimmed(line.substr(kSetCookie.size()));
+      std::string_view value = base::trim(line.substr(kSetCookie.size()), " \t\r\n");
       if (!value.empty()) transfer->setCookieHeaders_.emplace_back(value);
     }
   } catch (...) {

@@ -28,7 +28,7 @@ class Transfer {
 
   // Opens the temporary file and sets up the handle. When that fails the call
   // has been answered and the transfer must not start.
-  bool prepare();
+  [[nodiscard]] bool prepare();
   CURL* easy() const { return easy_; }
   bool reportsProgress() const { return download_.progress; }
 
@@ -43,7 +43,7 @@ class Transfer {
   static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
   static int onTick(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
-  bool writeBody(const char* data, std::size_t size);
+  [[nodiscard]] bool writeBody(const char* data, std::size_t size);
   void reportProgress();
   void sendProgress(curl_off_t expected);
   void completeStep(CURLcode result);
@@ -51,7 +51,7 @@ class Transfer {
   void fileFailure(const std::string& prefix, const std::error_code& error, bool withCode);
   std::string describeResponse(long status) const;
   std::string effectiveUrl() const;
-  std::error_code nameTemporaryFile();
+  [[nodiscard]] std::error_code nameTemporaryFile();
   void closeFile();
   // Closes the body's file and removes it, named or not.
   void discardTemporaryFile();

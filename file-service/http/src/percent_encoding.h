@@ -12,6 +12,4 @@ std::optional<std::string> percentDecode(std::string_view text);
 // Escapes every byte outside the unreserved characters and `alsoAllowed`.
 std::string percentEncode(std::string_view text, std::string_view alsoAllowed);
 
-bool isValidUtf8(std::string_view bytes);
-
 }  // namespace cabinet::files::http

@@ -1,5 +1,6 @@
 #include "cabinet/files/http/url_preparation.h"
 
+#include "cabinet/bridge/utf8.h"
 #include "percent_encoding.h"
 
 namespace cabinet::files::http {
@@ -16,7 +17,8 @@ std::string prepareUrl(std::string_view url) {
   std::optional<std::string> decoded = percentDecode(url);
   // Kept as given, except for bytes outside printable ASCII: libcurl would send
   // them raw in the query, which no HTTP request line may carry.
-  if (!decoded || !isValidUtf8(*decoded) || *decoded != url) return percentEncode(url, kAscii);
+  if (!decoded || !bridge::isValidUtf8(*decoded) || *decoded != url)
+    return percentEncode(url, kAscii);
   // What a query component may hold unescaped besides the unreserved set:
   // sub-delimiters, ":", "@", "/" and "?".
   return percentEncode(url, "!$&'()*+,;=:@/?");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts the shell, and once its page is ready launches it again with URLs and
-# sends it a user activity through its GApplication action.
+# Starts the shell, and once its page is ready launches it again with URLs,
+# sends it a user activity through its GApplication action, then launches it
+# once more without URLs and counts its windows.
 #   second-launch.sh APP-ID SHELL-COMMAND...
 set -u
 app_id=$1
@@ -18,9 +19,24 @@ if wait_line "SECOND-LAUNCH READY" 30; then
       --method org.freedesktop.Application.ActivateAction continue-user-activity \
       "[<('browsing-web', 'https://example.com/level/9')>]" "{}" >/dev/null
   fi
+  if wait_line "SECOND-LAUNCH PLAIN" 30; then
+    # A launch without URLs shows the running game: no second window.
+    timeout 20 "$@" >/dev/null 2>&1
+    status_plain=$?
+    windows=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)
+    gdbus call --session --dest "$app_id" --object-path "$object_path" \
+      --method org.freedesktop.Application.ActivateAction continue-user-activity \
+      "[<('browsing-web', 'https://example.com/after-plain')>]" "{}" >/dev/null
+  fi
 fi
 end_shell
 if [ "$status_second" != 0 ]; then
   echo "CABINET-TEST FAIL the second launch exited with $status_second"
+fi
+if [ "${status_plain:-1}" != 0 ]; then
+  echo "CABINET-TEST FAIL the launch without URLs exited with ${status_plain:-nothing}"
+fi
+if [ "${windows:-0}" != 1 ]; then
+  echo "CABINET-TEST FAIL the game showed ${windows:-no} windows after a launch without URLs"
 fi
 exit "$status"

@@ -2,11 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace cabinet::base {
 
-// Owns one POSIX file descriptor.
+// Owns one POSIX file descriptor: the project's only owner of one.
 class UniqueFd {
  public:
   UniqueFd() = default;
@@ -29,6 +30,12 @@ class UniqueFd {
   void reset() noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+  }
+  // Closes now and answers 0 or the errno value: a write's last error can
+  // show only here.
+  [[nodiscard]] int close() noexcept {
+    if (fd_ < 0) return 0;
+    return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
   }
 
  private:

@@ -11,24 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cabinet/base/unique_fd.h"
+
 namespace cabinet::bridge {
-
-// Owns a file descriptor (a memfd of long strings) and closes it.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept;
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor();
-  int get() const noexcept { return fd_; }
-  explicit operator bool() const noexcept { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
 
 // The bookkeeping of one page's way back: its calls and realms, each realm's
 // sequence numbers, and the byte window that holds fast producers back.
@@ -41,7 +26,7 @@ class DeliveryQueue {
     std::string realm;
     std::string text;                    // the item's JSON text, "seq" included
     std::vector<std::uint64_t> lengths;  // the long strings in `strings`, in order
-    FileDescriptor strings;
+    base::UniqueFd strings;
     std::uint64_t callId = 0;  // the host's id; 0 for events
     bool final = false;
     std::size_t bytes = 0;  // counted against the window until released

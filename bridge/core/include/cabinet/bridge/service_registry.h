@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cabinet/base/result.h"
 #include "cabinet/bridge/answer.h"
 #include "cabinet/bridge/json.h"
 #include "cabinet/bridge/serial_queue.h"
@@ -22,8 +23,8 @@ class ServiceRegistry {
   ServiceRegistry(const ServiceRegistry&) = delete;
   ServiceRegistry& operator=(const ServiceRegistry&) = delete;
 
-  // False (and nothing added) when a service of that bridge name exists.
-  bool add(std::shared_ptr<Service> service);
+  // Fails (and adds nothing) when a service of that bridge name exists.
+  Result<> add(std::shared_ptr<Service> service);
 
   const Service* find(std::string_view bridgeName) const noexcept;
   const std::vector<std::shared_ptr<Service>>& services() const noexcept { return services_; }

@@ -26,7 +26,7 @@ double downloadTimeoutSeconds(const bridge::Call& call);
 
 // Reads a "downloadFile" call and forms its request, or gives the error to
 // answer at once.
-std::variant<FormedDownload, bridge::BridgeError> formDownload(const bridge::Call& call,
-                                                               const DownloadContext& context);
+[[nodiscard]] std::variant<FormedDownload, bridge::BridgeError> formDownload(
+    const bridge::Call& call, const DownloadContext& context);
 
 }  // namespace cabinet::files

@@ -47,14 +47,14 @@ class HttpRequest {
   // One field per key; a value that is not text is sent as its JSON text.
   // Refuses the lot, setting none, when a name is no HTTP token or a value
   // holds CR, LF or NUL: libcurl sends each field as it is.
-  std::optional<HttpFailure> setHeaders(const Json& headers);
+  [[nodiscard]] std::optional<HttpFailure> setHeaders(const Json& headers);
   // Seconds, fractions allowed. How long connecting, or the transfer standing
   // still, may last: an idle timeout, so a large body on a slow link does not
   // fail only for taking long. Zero or less sets no limit.
   void setTimeout(double seconds) { timeoutSeconds_ = seconds; }
   // Text is sent as it is, any other value as its JSON text. No content type
   // is named.
-  std::optional<HttpFailure> setBody(const Json& data);
+  [[nodiscard]] std::optional<HttpFailure> setBody(const Json& data);
 
   PlatformRequest platformRequest() const;
 

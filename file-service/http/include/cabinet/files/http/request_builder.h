@@ -20,10 +20,10 @@ class HttpRequestBuilder {
  public:
   HttpRequestBuilder();
 
-  std::optional<HttpFailure> setUrl(const std::string& url);
+  [[nodiscard]] std::optional<HttpFailure> setUrl(const std::string& url);
   // Refuses a method that is no HTTP token, such as one holding a line break:
   // libcurl would send it as it is. The method in force stays unchanged.
-  std::optional<HttpFailure> setMethod(std::string method);
+  [[nodiscard]] std::optional<HttpFailure> setMethod(std::string method);
   // One query parameter per key, appended to the address's query; a value that
   // is not text is sent as its JSON text. `encode` escapes names and values.
   void setUrlParams(const Json& params, bool encode);
