@@ -7,3 +7,9 @@ if(CABINET_SANITIZE)
   add_compile_options(-fsanitize=${CABINET_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=${CABINET_SANITIZE})
 endif()
+# Debian's hardening for what cabinet-pack ships (lintian checks for it):
+# fortified libc calls where optimising, and a read-only, bound-now GOT.
+if(NOT CABINET_SANITIZE AND NOT CABINET_FUZZ)
+  add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  add_link_options(-Wl,-z,relro,-z,now)
+endif()

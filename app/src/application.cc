@@ -12,8 +12,10 @@
 #include "app_delegate.h"
 #include "command_line.h"
 #include "main_view_controller.h"
+#include "manifest.h"
 #include "service_list.h"
 #include "shell_configuration.h"
+#include "sound_identity.h"
 #include "storage_container.h"
 #include "window_icon.h"
 
@@ -45,6 +47,21 @@ int noDisplay() {
   return kRunError;
 }
 
+// What the packer asks: the manifest as the shell reads it, or the shell's refusal.
+int checkManifest(const CommandLine& line, const char* dataHome) {
+  CommandLine check;
+  check.webRoot = *line.checkManifest;
+  Result<ResolvedShell> resolved = resolveShellConfiguration(check, {dataHome, bundledGame()});
+  ManifestResult manifest = readManifest(*line.checkManifest);
+  if (!resolved.ok() || !manifest.manifest) {
+    std::cerr << "cabinet: " << (resolved.ok() ? manifest.error : resolved.error().message) << "\n";
+    return kUsageError;
+  }
+  for (const std::string& warning : resolved->warnings) std::cerr << "cabinet: " << warning << "\n";
+  std::cout << manifestToJson(*manifest.manifest) << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> extraServices) {
@@ -60,6 +77,7 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   }
 
   const char* dataHome = g_get_user_data_dir();
+  if (parsed.commandLine->checkManifest) return checkManifest(*parsed.commandLine, dataHome);
   Result<ResolvedShell> resolved =
       resolveShellConfiguration(*parsed.commandLine, {dataHome, bundledGame()});
   if (!resolved.ok()) {
@@ -72,6 +90,7 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   // On X11 the window's class is the program name: the app id lets the desktop
   // match the window to the game's desktop entry.
   g_set_prgname(configuration.appId.c_str());
+  nameSoundStreams(configuration.title, configuration.appId);
   if (!hasDisplay() || !gtk_init_check()) return noDisplay();
   // The engine defines SharedArrayBuffer only with this option, which must be
   // in the environment before its first web process starts. Threads need it;

@@ -41,8 +41,9 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
         name = arg.substr(0, eq);
         inlineValue = arg.substr(eq + 1);
       }
-      const bool takesValue =
-          name == "--data-dir" || name == "--app-id" || name == "--screenshot" || name == "--port";
+      const bool takesValue = name == "--data-dir" || name == "--app-id" ||
+                              name == "--screenshot" || name == "--port" ||
+                              name == "--check-manifest";
       if (!takesValue && inlineValue) return failure("option " + name + " takes no value");
       std::string value;
       if (takesValue) {
@@ -67,6 +68,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
         line.port = port;
       } else if (name == "--screenshot") {
         line.screenshot = value;
+      } else if (name == "--check-manifest") {
+        line.checkManifest = value;
       } else if (name == "--windowed") {
         line.windowed = true;
       } else if (name == "--inspect") {
@@ -86,6 +89,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
       return failure("unexpected argument " + arg + " (the web root comes first, then URLs)");
     }
   }
+  if (line.checkManifest && (line.webRoot || !line.urls.empty()))
+    return failure("--check-manifest takes the game folder and nothing else");
   return {std::move(line), {}};
 }
 
@@ -103,7 +108,10 @@ std::string usageText() {
          "                     website data lasts that run only)\n"
          "  --windowed         a normal window instead of full screen\n"
          "  --inspect          enable the web inspector\n"
-         "  --screenshot FILE  save the window as PNG once the game shows, then quit\n";
+         "  --screenshot FILE  save the window as PNG once the game shows, then quit\n"
+         "\n"
+         "       cabinet --check-manifest GAME_DIR\n"
+         "  checks GAME_DIR/cabinet.json as the shell reads it and prints it as JSON\n";
 }
 
 }  // namespace cabinet::app

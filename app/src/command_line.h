@@ -10,6 +10,7 @@ namespace cabinet::app {
 // What the command line asks for:
 //   cabinet [--data-dir DIR] [--app-id ID] [--port PORT] [--windowed]
 //           [--inspect] [--screenshot FILE] [WEB_ROOT] [URL...]
+//   cabinet --check-manifest GAME_DIR
 struct CommandLine {
   std::optional<std::filesystem::path> dataDir;
   std::optional<std::string> appId;
@@ -18,6 +19,8 @@ struct CommandLine {
   bool inspect = false;
   bool help = false;
   std::optional<std::filesystem::path> screenshot;
+  // Check the game's manifest as the shell reads it, print it as JSON, quit.
+  std::optional<std::filesystem::path> checkManifest;
   std::optional<std::filesystem::path> webRoot;
   std::vector<std::string> urls;
 };

@@ -5,7 +5,9 @@ namespace cabinet::app {
 GtkSceneWindow::GtkSceneWindow(GtkApplication* application, const WindowOptions& options)
     : window_(glib::ObjectPtr<GtkWindow>::ref(GTK_WINDOW(gtk_application_window_new(application)))),
       fullscreen_(options.fullscreen),
-      resizable_(options.resizable) {
+      resizable_(options.resizable),
+      width_(options.width),
+      height_(options.height) {
   gtk_window_set_title(window_.get(), options.title.c_str());
   gtk_window_set_default_size(window_.get(), options.width, options.height);
   gtk_window_set_resizable(window_.get(), options.resizable);
@@ -29,8 +31,26 @@ void GtkSceneWindow::enterFullscreen() {
 
 void GtkSceneWindow::fullscreenChanged(GObject*, GParamSpec*, gpointer data) {
   auto* self = static_cast<GtkSceneWindow*>(data);
-  if (!gtk_window_is_fullscreen(self->window_.get()))
-    gtk_window_set_resizable(self->window_.get(), self->resizable_);
+  if (gtk_window_is_fullscreen(self->window_.get())) return;
+  gtk_window_set_resizable(self->window_.get(), self->resizable_);
+  if (self->sizedToMonitor_) {
+    self->sizedToMonitor_ = false;
+    gtk_window_set_default_size(self->window_.get(), self->width_, self->height_);
+    // The window manager may put back the size the window had before full
+    // screen after this request (openbox does, now and then): for a moment
+    // each layout of another size asks again.
+    self->restoreUntil_ = g_get_monotonic_time() + kRestoreWindow;
+  }
+}
+
+void GtkSceneWindow::surfaceLaidOut(GdkSurface*, int width, int height, gpointer data) {
+  auto* self = static_cast<GtkSceneWindow*>(data);
+  if (g_get_monotonic_time() > self->restoreUntil_ || gtk_window_is_fullscreen(self->window_.get()))
+    return;
+  if (width == self->width_ && height == self->height_) return;
+  // A different size first, so that the manifest's is a change GTK acts on.
+  gtk_window_set_default_size(self->window_.get(), width, height);
+  gtk_window_set_default_size(self->window_.get(), self->width_, self->height_);
 }
 
 gboolean GtkSceneWindow::pageEntersFullscreen(WebKitWebView*, gpointer data) {
@@ -52,6 +72,8 @@ GtkSceneWindow::~GtkSceneWindow() {
   // The window may outlive this object: nothing of it may call back here.
   gtk_widget_remove_controller(GTK_WIDGET(window_.get()), shortcuts_);
   g_signal_handlers_disconnect_by_data(window_.get(), this);
+  if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_.get())))
+    g_signal_handlers_disconnect_by_data(surface, this);
   if (GtkWidget* view = gtk_window_get_child(window_.get()))
     g_signal_handlers_disconnect_by_data(view, this);
   // The controller goes first: it may still reach its window while it ends.
@@ -83,10 +105,13 @@ void GtkSceneWindow::makeKeyAndVisible() {
       GdkRectangle area;
       gdk_monitor_get_geometry(monitor.get(), &area);
       gtk_window_set_default_size(window_.get(), area.width, area.height);
+      sizedToMonitor_ = true;
     }
     enterFullscreen();
   }
   gtk_window_present(window_.get());
+  if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_.get())))
+    g_signal_connect(surface, "layout", G_CALLBACK(&GtkSceneWindow::surfaceLaidOut), this);
 }
 
 GtkScene::GtkScene(GtkApplication* application, WindowOptions options)

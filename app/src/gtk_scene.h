@@ -36,6 +36,7 @@ class GtkSceneWindow final : public Window {
   static gboolean toggleFullscreen(GtkWidget* window, GVariant*, gpointer self);
   static gboolean pageEntersFullscreen(WebKitWebView*, gpointer self);
   static void fullscreenChanged(GObject*, GParamSpec*, gpointer self);
+  static void surfaceLaidOut(GdkSurface*, int width, int height, gpointer self);
   // Window managers keep a window of one fixed size out of full screen: it
   // becomes resizable while it fills the screen.
   void enterFullscreen();
@@ -45,6 +46,13 @@ class GtkSceneWindow final : public Window {
   GtkEventController* shortcuts_ = nullptr;  // owned by the window
   bool fullscreen_;
   bool resizable_;
+  int width_;
+  int height_;
+  // Opened full screen at the monitor's size: leaving full screen gives the
+  // window the manifest's size, once, instead of the monitor's.
+  bool sizedToMonitor_ = false;
+  static constexpr gint64 kRestoreWindow = G_USEC_PER_SEC;
+  gint64 restoreUntil_ = 0;  // monotonic time
 };
 
 // A request to show the game, with its GtkApplicationWindow.

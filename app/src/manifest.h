@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cabinet::app {
@@ -13,6 +16,22 @@ struct WindowManifest {
   std::optional<int> width;
   std::optional<int> height;
   std::optional<bool> resizable;
+};
+
+struct Developer {
+  std::string name;
+  std::string email;  // the package's maintainer
+};
+
+struct Screenshot {
+  std::string url;
+  std::optional<std::string> caption;
+};
+
+struct Release {
+  std::string version;
+  std::string date;  // YYYY-MM-DD
+  std::optional<std::string> description;
 };
 
 // The optional cabinet.json beside a game's index.html.
@@ -28,6 +47,19 @@ struct Manifest {
   std::optional<std::string> icon;  // relative to the game folder
   std::vector<std::string> urlSchemes;
   WindowManifest window;
+  // What packages and stores show; the shell itself runs without them.
+  std::optional<std::string> command;  // the launcher's name
+  std::optional<Developer> developer;
+  std::optional<std::string> license;  // an SPDX expression
+  std::optional<std::string> homepage;
+  std::optional<std::string> summary;
+  std::optional<std::string> description;  // paragraphs split by blank lines
+  std::vector<std::string> categories;     // freedesktop categories besides Game
+  std::vector<std::string> keywords;
+  std::vector<Screenshot> screenshots;
+  std::vector<std::pair<std::string, std::string>> contentRating;  // OARS 1.1
+  std::vector<Release> releases;
+  std::optional<bool> network;  // the Flatpak asks for the network only then
 };
 
 struct ManifestResult {
@@ -38,9 +70,21 @@ struct ManifestResult {
 };
 
 ManifestResult parseManifest(const std::string& text);
+// No file is an empty manifest; a file that cannot be read is an error.
 ManifestResult readManifest(const std::filesystem::path& webRoot);
+
+// The manifest as JSON with the keys it holds, for the packer.
+std::string manifestToJson(const Manifest& manifest);
 
 // True for a URL scheme: a letter, then letters, digits, "+", "-" or ".".
 bool isUrlScheme(const std::string& text);
+
+// Why a game may not claim `scheme`, or empty when it may.
+std::string urlSchemeRefusal(std::string_view scheme);
+
+// The rules' tables, which web/cabinet.schema.json repeats.
+std::span<const std::string_view> reservedUrlSchemes();
+std::span<const std::string_view> gameCategories();
+std::span<const std::string_view> contentRatingIds();
 
 }  // namespace cabinet::app

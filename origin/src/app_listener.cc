@@ -17,6 +17,14 @@ namespace {
 // descriptor, short enough that a page waiting for a file hardly notices.
 constexpr guint kRetryMs = 50;
 
+// Stops a source from running again and lets it go.
+void destroySource(GSource*& source) {
+  if (!source) return;
+  g_source_destroy(source);
+  g_source_unref(source);
+  source = nullptr;
+}
+
 std::uint64_t peerKey(const sockaddr_in& address) {
   return (std::uint64_t{ntohl(address.sin_addr.s_addr)} << 16) | ntohs(address.sin_port);
 }
@@ -90,11 +98,7 @@ AppListener::~AppListener() {
 
 void AppListener::watch() {
   if (watch_) return;
-  if (retry_) {
-    g_source_destroy(retry_);
-    g_source_unref(retry_);
-    retry_ = nullptr;
-  }
+  destroySource(retry_);
   watch_ = g_unix_fd_source_new(socket_.get(), G_IO_IN);
   g_source_set_callback(watch_, G_SOURCE_FUNC(&AppListener::onReadable), this, nullptr);
   g_source_attach(watch_, context_);
@@ -103,16 +107,8 @@ void AppListener::watch() {
 }
 
 void AppListener::pause() {
-  if (watch_) {
-    g_source_destroy(watch_);
-    g_source_unref(watch_);
-    watch_ = nullptr;
-  }
-  if (retry_) {
-    g_source_destroy(retry_);
-    g_source_unref(retry_);
-    retry_ = nullptr;
-  }
+  destroySource(watch_);
+  destroySource(retry_);
 }
 
 gboolean AppListener::onReadable(gint, GIOCondition, gpointer self) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app_listener.h"
+#include "cabinet/base/fd_io.h"
 #include "cabinet/base/object_ptr.h"
 #include "cabinet/origin/app_origin.h"
 #include "cabinet/origin/content_handler.h"
@@ -53,14 +54,12 @@ std::size_t nextPieceSize(const FileBody* body) {
 std::size_t readNext(FileBody* body, char* into) {
   const std::size_t want = nextPieceSize(body);
   if (want == 0) return 0;
-  ssize_t got;
-  do {
-    got = ::pread(body->file.get(), into, want, static_cast<off_t>(body->offset));
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) return 0;
-  body->offset += static_cast<std::uint64_t>(got);
-  body->remaining -= static_cast<std::uint64_t>(got);
-  return static_cast<std::size_t>(got);
+  // What was read before a failure still goes out; the next read reports it.
+  const base::FdTransfer got =
+      base::readFull(body->file.get(), into, want, static_cast<off_t>(body->offset));
+  body->offset += got.bytes;
+  body->remaining -= got.bytes;
+  return got.bytes;
 }
 
 enum class Piece { Data, End, Broken };

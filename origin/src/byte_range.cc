@@ -3,14 +3,12 @@
 #include <charconv>
 #include <optional>
 
+#include "cabinet/base/text.h"
+
 namespace cabinet::origin {
 namespace {
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+using base::trim;
 
 // Digits only: from_chars alone would take a sign.
 std::optional<std::uint64_t> parseNumber(std::string_view text) {
@@ -24,24 +22,13 @@ std::optional<std::uint64_t> parseNumber(std::string_view text) {
   return value;
 }
 
-bool startsWithBytesUnit(std::string_view text) {
-  constexpr std::string_view kUnit = "bytes";
-  if (text.size() < kUnit.size()) return false;
-  for (std::size_t i = 0; i < kUnit.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kUnit[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 RangeRequest parseRangeHeader(std::string_view header, std::uint64_t size) {
   const RangeRequest whole;
   const RangeRequest unsatisfiable{RangeRequest::Kind::Unsatisfiable};
   header = trim(header);
-  if (!startsWithBytesUnit(header)) return whole;
+  if (!base::startsWithIgnoringCase(header, "bytes")) return whole;
   header = trim(header.substr(5));
   if (header.empty() || header.front() != '=') return whole;
   std::string_view spec = trim(header.substr(1));

@@ -3,29 +3,16 @@
 #include <brotli/decode.h>
 #include <zlib.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <vector>
 
+#include "cabinet/base/text.h"
 #include "cabinet/origin/mime_type.h"
 
 namespace cabinet::origin {
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
+using base::trim;
 
 class GzipDecoder final : public StreamDecoder {
  public:
@@ -143,10 +130,10 @@ std::string_view encodingToken(ContentEncoding encoding) {
 }
 
 StoredType storedTypeForPath(const std::filesystem::path& path) {
-  const std::string suffix = lower(path.extension().string());
+  const std::string suffix = path.extension().string();
   ContentEncoding encoding = ContentEncoding::Identity;
-  if (suffix == ".br") encoding = ContentEncoding::Brotli;
-  if (suffix == ".gz") encoding = ContentEncoding::Gzip;
+  if (base::equalsIgnoringCase(suffix, ".br")) encoding = ContentEncoding::Brotli;
+  if (base::equalsIgnoringCase(suffix, ".gz")) encoding = ContentEncoding::Gzip;
   if (encoding != ContentEncoding::Identity) {
     const std::filesystem::path inner = path.parent_path() / path.stem();
     if (inner.has_extension() && isKnownType(inner)) return {encoding, mimeTypeForPath(inner)};
@@ -167,7 +154,7 @@ bool acceptsEncoding(std::string_view acceptEncoding, ContentEncoding encoding) 
       quality = trim(item.substr(semicolon + 1));
       item = item.substr(0, semicolon);
     }
-    const std::string token = lower(trim(item));
+    const std::string token = base::asciiLower(trim(item));
     if (token != wanted && token != "*") continue;
     bool zero = false;
     if (quality.size() > 2 && (quality[0] == 'q' || quality[0] == 'Q') && quality[1] == '=') {

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "cabinet/base/text.h"
+
 namespace cabinet::origin {
 namespace {
 
@@ -86,11 +88,9 @@ static_assert(std::is_sorted(kTypes.begin(), kTypes.end(),
                              [](const Entry& a, const Entry& b) { return a.first < b.first; }));
 
 const Entry* findType(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  if (extension.size() < 2) return nullptr;
-  extension.erase(0, 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string suffix = path.extension().string();
+  if (suffix.size() < 2) return nullptr;
+  const std::string extension = base::asciiLower(std::string_view(suffix).substr(1));
   auto it = std::lower_bound(kTypes.begin(), kTypes.end(), extension,
                              [](const Entry& e, const std::string& key) { return e.first < key; });
   if (it == kTypes.end() || it->first != extension) return nullptr;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "cabinet/base/text.h"
+
 namespace cabinet::origin {
 namespace {
 
@@ -11,12 +13,6 @@ struct Framing {
   bool transferEncoding = false;
   std::vector<std::string> lengths;  // every Content-Length value, list items split
 };
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 Framing framingOf(SoupMessageHeaders* headers) {
   Framing framing;
@@ -33,7 +29,7 @@ Framing framingOf(SoupMessageHeaders* headers) {
           std::string_view rest = value;
           for (;;) {
             const auto comma = rest.find(',');
-            framing->lengths.emplace_back(trim(rest.substr(0, comma)));
+            framing->lengths.emplace_back(base::trim(rest.substr(0, comma)));
             if (comma == std::string_view::npos) break;
             rest = rest.substr(comma + 1);
           }

@@ -4,13 +4,13 @@
 // square PNG of 256 px or more, or an SVG.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "cabinet/base/object_ptr.h"
+#include "cabinet/base/text.h"
 
 namespace {
 
@@ -22,10 +22,7 @@ constexpr int kSmallestSource = 256;
 constexpr std::array<int, 8> kSizes{16, 24, 32, 48, 64, 128, 256, 512};
 
 bool isSvg(const fs::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".svg";
+  return cabinet::base::equalsIgnoringCase(path.extension().string(), ".svg");
 }
 
 // An empty answer means the icon can be used.

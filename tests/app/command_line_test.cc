@@ -44,14 +44,28 @@ TEST(CommandLine, DoubleDashEndsOptions) {
 
 TEST(CommandLine, Errors) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},        {"--data-dir"},    {"--app-id="},
-      {"--windowed=yes"}, {"game", "other"}, {"x-y://url", "game"},
+      {"--bogus"},
+      {"--data-dir"},
+      {"--app-id="},
+      {"--windowed=yes"},
+      {"game", "other"},
+      {"x-y://url", "game"},
+      {"--check-manifest"},
+      {"--check-manifest", "game", "other"},
+      {"--check-manifest", "game", "game://x"},
   };
   for (const auto& args : cases) {
     auto result = parseCommandLine(args);
     EXPECT_FALSE(result.commandLine) << args.front();
     EXPECT_FALSE(result.error.empty());
   }
+}
+
+TEST(CommandLine, CheckManifestTakesTheGameFolder) {
+  auto result = parseCommandLine({"--check-manifest", "games/star"});
+  ASSERT_TRUE(result.commandLine) << result.error;
+  EXPECT_EQ(result.commandLine->checkManifest, std::filesystem::path("games/star"));
+  EXPECT_FALSE(result.commandLine->webRoot);
 }
 
 TEST(CommandLine, LooksLikeUrl) {

@@ -1,6 +1,15 @@
 #include "manifest.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "shell_configuration.h"
 
 namespace cabinet::app {
 namespace {
@@ -117,6 +126,133 @@ TEST(Manifest, TheBundledGameDeclaresWhatShippingNeeds) {
   EXPECT_EQ(result.manifest->urlSchemes, std::vector<std::string>{"starcatcher"});
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(CABINET_SOURCE_GAME_DIR) /
                                                *result.manifest->icon));
+}
+
+using Json = nlohmann::json;
+
+Json readJson(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return Json::parse(in);
+}
+
+// The shared table: the shell refuses, warns about or accepts each row as it
+// says; the packer's and the schema's tests read the same rows.
+TEST(Manifest, TableOfManifests) {
+  const Json table = readJson(CABINET_MANIFEST_CASES);
+  char pattern[] = "/tmp/cabinet-manifest-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path game = std::filesystem::path(pattern) / "game";
+  std::filesystem::create_directories(game);
+  std::ofstream(game / "index.html") << "<p>game</p>";
+  std::ofstream(game / "icon.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+  for (const Json& row : table["rows"]) {
+    const std::string name = row["case"];
+    SCOPED_TRACE(name);
+    Json manifest = table["base"];
+    if (const auto set = row.find("set"); set != row.end())
+      for (const auto& [key, value] : set->items()) manifest[key] = value;
+    if (const auto unset = row.find("unset"); unset != row.end())
+      for (const Json& key : *unset) manifest.erase(key.get<std::string>());
+    std::ofstream(game / "cabinet.json", std::ios::trunc) << manifest.dump();
+    CommandLine line;
+    line.webRoot = game;
+    const Result<ResolvedShell> result =
+        resolveShellConfiguration(line, {std::filesystem::path(pattern) / "data", game});
+    if (row.contains("shell")) {
+      ASSERT_FALSE(result.ok());
+      const std::string& error = result.error().message;
+      EXPECT_NE(error.find(row["shell"].get<std::string>()), std::string::npos) << error;
+      EXPECT_EQ(error.rfind((game / "cabinet.json").string() + ": \"", 0), 0u) << error;
+      continue;
+    }
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    std::string warnings;
+    for (const std::string& warning : result->warnings) warnings += warning + "\n";
+    if (row.contains("warns"))
+      EXPECT_NE(warnings.find(row["warns"].get<std::string>()), std::string::npos) << warnings;
+    else
+      EXPECT_EQ(warnings, "");
+  }
+  std::filesystem::remove_all(pattern);
+}
+
+// web/cabinet.schema.json repeats the shell's tables: they must not drift.
+TEST(Manifest, SchemaHoldsTheShellsTables) {
+  const Json schema =
+      readJson(std::filesystem::path(CABINET_SOURCE_GAME_DIR) / "cabinet.schema.json");
+  const Json& properties = schema["properties"];
+  const auto list = [](std::span<const std::string_view> items) {
+    std::vector<std::string> out(items.begin(), items.end());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto sorted = [](const Json& json) {
+    auto out = json.get<std::vector<std::string>>();
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(sorted(properties["urlSchemes"]["items"]["not"]["enum"]), list(reservedUrlSchemes()));
+  EXPECT_EQ(sorted(properties["categories"]["items"]["enum"]), list(gameCategories()));
+  std::vector<std::string> ids;
+  for (const auto& [id, rule] : properties["contentRating"]["properties"].items())
+    ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, list(contentRatingIds()));
+}
+
+TEST(Manifest, SchemesAGameMayClaim) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"starcatcher", ""},
+      {"star-catcher", ""},
+      {"star.catcher+beta", ""},
+      {"http", "belongs to the web or the system"},
+      {"https", "belongs to the web or the system"},
+      {"file", "belongs to the web or the system"},
+      {"mailto", "belongs to the web or the system"},
+      {"javascript", "belongs to the web or the system"},
+      {"magnet", "belongs to the web or the system"},
+      {"steam", "belongs to the web or the system"},
+      {"web+game", "belongs to the web or the system"},
+      {"x-game", "belongs to the web or the system"},
+      {"ms-settings", "belongs to the web or the system"},
+      {"game2048", "holds a digit"},
+      {"StarCatcher", "lower case"},
+      {"sc", "3 to 40"},
+  };
+  for (const auto& [scheme, refusal] : cases) {
+    const std::string why = urlSchemeRefusal(scheme);
+    if (*refusal == '\0')
+      EXPECT_EQ(why, "") << scheme;
+    else
+      EXPECT_NE(why.find(refusal), std::string::npos) << scheme << ": " << why;
+  }
+}
+
+TEST(Manifest, AFileThatCannotBeReadIsAnError) {
+  char pattern[] = "/tmp/cabinet-manifest-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path game(pattern);
+  std::filesystem::create_directory(game / "cabinet.json");
+  auto result = readManifest(game);
+  EXPECT_FALSE(result.manifest);
+  EXPECT_EQ(result.error, "cannot read " + (game / "cabinet.json").string() + ": not a file");
+  std::filesystem::remove(game / "cabinet.json");
+  ASSERT_EQ(mkfifo((game / "cabinet.json").c_str(), 0600), 0);
+  result = readManifest(game);  // a pipe with no writer: refused, not waited on
+  EXPECT_FALSE(result.manifest);
+  EXPECT_NE(result.error.find("not a file"), std::string::npos) << result.error;
+  std::filesystem::remove(game / "cabinet.json");
+  std::ofstream(game / "cabinet.json") << "{broken";
+  result = readManifest(game);
+  EXPECT_EQ(result.error, (game / "cabinet.json").string() + " is not valid JSON");
+  std::filesystem::remove_all(game);
+}
+
+TEST(Manifest, PrintedForThePackerAsRead) {
+  const Json table = readJson(CABINET_MANIFEST_CASES);
+  auto result = parseManifest(table["base"].dump());
+  ASSERT_TRUE(result.manifest) << result.error;
+  EXPECT_EQ(Json::parse(manifestToJson(*result.manifest)), table["base"]);
 }
 
 }  // namespace

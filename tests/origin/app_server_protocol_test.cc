@@ -241,5 +241,63 @@ TEST_F(AppServerProtocol, FramingAndHostByTheRules) {
   for (const Row& row : rows) check(row, server->port());
 }
 
+// What a browser is told each file is, named as engines' exports name them.
+TEST_F(AppServerProtocol, ContentTypeByTheFileName) {
+  struct File {
+    const char* rule;
+    const char* path;
+    const char* type;
+  };
+  const File files[] = {
+      {"a WebAssembly module", "Build/game.wasm", "application/wasm"},
+      {"a classic script", "Build/game.js", "text/javascript; charset=utf-8"},
+      {"a module script", "main.mjs", "text/javascript; charset=utf-8"},
+      {"packed game data", "Build/game.data", "application/octet-stream"},
+      {"a resource pack", "game.pck", "application/octet-stream"},
+      {"a binary model", "models/ship.glb", "model/gltf-binary"},
+      {"a GPU texture", "textures/ground.ktx2", "image/ktx2"},
+      {"JSON", "levels/one.json", "application/json"},
+      {"a WebP image", "sprites.webp", "image/webp"},
+      {"Ogg audio", "music.ogg", "audio/ogg"},
+      {"MP3 audio", "music.mp3", "audio/mpeg"},
+      {"WAV audio", "hit.wav", "audio/wav"},
+      {"a web font", "fonts/ui.woff2", "font/woff2"},
+      {"an SVG image", "logo.svg", "image/svg+xml"},
+      {"a page", "index.html", "text/html; charset=utf-8"},
+      {"a style sheet", "style.css", "text/css; charset=utf-8"},
+      {"an unknown suffix", "save.xyz", "application/octet-stream"},
+      {"a suffix in capitals", "SHOUT.PNG", "image/png"},
+      {"a suffix in mixed case", "Build/Game.Wasm", "application/wasm"},
+      {"no suffix", "Makefile", "application/octet-stream"},
+      {"a name ending in a dot", "trailing.", "application/octet-stream"},
+      {"a folder's suffix is not the file's", "dir.js/level", "application/octet-stream"},
+      {"an archive's inner suffix is not its type", "saves.tar.gz", "application/octet-stream"},
+  };
+  std::vector<Row> rows;
+  for (const File& file : files) {
+    dir.write(dir.root() / file.path, file.path);
+    rows.push_back({file.rule,
+                    ask("GET", std::string("/") + file.path),
+                    200,
+                    file.path,
+                    {{"content-type", file.type}, {"content-encoding", ""}}});
+  }
+  // A precompressed file is typed by the name inside its encoding's suffix.
+  dir.write(dir.root() / "Build" / "logic.wasm.br", brotliOf("module"));
+  rows.push_back({"brotli, passed on: the inner type",
+                  "GET /Build/logic.wasm.br HTTP/1.1\r\nHost: " + host +
+                      "\r\nAccept-Encoding: br\r\nConnection: close\r\n\r\n",
+                  200,
+                  brotliOf("module"),
+                  {{"content-type", "application/wasm"}, {"content-encoding", "br"}}});
+  dir.write(dir.root() / "Build" / "LOADER.JS.GZ", gzipOf("var loader;"));
+  rows.push_back({"gzip in capitals, decoded: the inner type",
+                  ask("GET", "/Build/LOADER.JS.GZ"),
+                  200,
+                  "var loader;",
+                  {{"content-type", "text/javascript; charset=utf-8"}, {"content-encoding", ""}}});
+  for (const Row& row : rows) check(row, server->port());
+}
+
 }  // namespace
 }  // namespace cabinet::origin

@@ -31,9 +31,15 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$tmp/apt.log" 2>&
 verdict $? "apt-get installs the package" || cat "$tmp/apt.log"
 dpkg -L "$pkg" >"$tmp/files"
 
-launcher=$(dpkg -L "$pkg" | grep '^/usr/bin/' | head -n1)
+launcher=$(dpkg -L "$pkg" | grep '^/usr/games/.' | head -n1)
+[ "$launcher" = /usr/games/star-catcher ] && ! dpkg -L "$pkg" | grep -q '^/usr/bin/.'
+verdict $? "the launcher is /usr/games/star-catcher, as Debian installs games"
+grep -qx "Exec=$launcher %U" "/usr/share/applications/$app_id.desktop"
+verdict $? "the desktop entry runs the launcher by its full path"
+# A player's PATH has /usr/games (root's has not).
+PATH=$PATH:/usr/games
 [ "$(command -v "$(basename "$launcher")")" = "$launcher" ]
-verdict $? "the launcher is on PATH"
+verdict $? "the launcher is on a player's PATH"
 "$(basename "$launcher")" --screenshot "$tmp/shot.png" >"$tmp/shot.log" 2>&1
 [ $? = 0 ] && [ "$(head -c 4 "$tmp/shot.png" | od -An -c | tr -d ' ')" = "211PNG" ]
 verdict $? "the launcher starts the game (--screenshot)" || cat "$tmp/shot.log"
@@ -48,8 +54,9 @@ verdict $? "xdg-open starcatcher://level/3 starts the game with that URL"
 game_pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
   --method org.freedesktop.DBus.GetConnectionUnixProcessID "$app_id" 2>/dev/null |
   sed -n -E 's/^\(uint32 ([0-9]+),\)$/\1/p')
-[ -n "$game_pid" ] && grep -q "/usr/lib/$pkg/web-extensions/" /proc/[0-9]*/maps 2>/dev/null
-verdict $? "the game runs the package's own shell and web-process extension"
+[ -n "$game_pid" ] && grep -q "/usr/lib/$pkg/web-extensions/" /proc/[0-9]*/maps 2>/dev/null &&
+  grep -q "/usr/lib/$pkg/libs/libsimdjson" "/proc/$game_pid/maps"
+verdict $? "the game runs the package's own shell, web-process extension and simdjson"
 
 timeout 30 xdg-open starcatcher://level/4 >"$tmp/second.log" 2>&1
 second=$?

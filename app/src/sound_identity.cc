@@ -1,0 +1,36 @@
+#include "sound_identity.h"
+
+#include <glib.h>
+
+namespace cabinet::app {
+namespace {
+
+// A value of PulseAudio's property list syntax: double quotes, with
+// backslashes before quotes and backslashes.
+std::string quoted(std::string_view value) {
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string soundStreamProperties(std::string_view title, std::string_view iconName,
+                                  std::string_view existing) {
+  std::string properties =
+      "application.name=" + quoted(title) + " application.icon_name=" + quoted(iconName);
+  if (!existing.empty()) properties += " " + std::string(existing);
+  return properties;
+}
+
+void nameSoundStreams(const std::string& title, const std::string& iconName) {
+  g_set_application_name(title.c_str());
+  const char* existing = g_getenv("PULSE_PROP_OVERRIDE");
+  g_setenv("PULSE_PROP_OVERRIDE",
+           soundStreamProperties(title, iconName, existing ? existing : "").c_str(), TRUE);
+}
+
+}  // namespace cabinet::app

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cabinet::app {
+
+// The properties the sound server shows for the game's streams: its title
+// and icon instead of the web process's name. PulseAudio's client library
+// reads them from PULSE_PROP_OVERRIDE in each process that plays, and the web
+// processes inherit the shell's environment. Settings already in that
+// variable come after, so they win.
+std::string soundStreamProperties(std::string_view title, std::string_view iconName,
+                                  std::string_view existing);
+
+// Sets them (and GLib's application name) before any web process starts.
+void nameSoundStreams(const std::string& title, const std::string& iconName);
+
+}  // namespace cabinet::app

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs the shell as a player starts it, full screen (the --windowed the test
+# runner passes is left out), and presses F11 when the page asks, once the
+# window manager has the window in the state the press should leave: the page
+# sees the screen's size before the window is full screen.
+#   window-restore.sh SHELL-COMMAND...
+set -u
+command=()
+for arg in "$@"; do [ "$arg" = --windowed ] || command+=("$arg"); done
+. "$(dirname "$0")/shell-driver.sh"
+start_shell "${command[@]}"
+fullscreen() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN; }
+pressed=0
+while kill -0 "$pid" 2>/dev/null; do
+  if [ "$(grep -c "^WINDOW F11" "$out")" -gt "$pressed" ]; then
+    pressed=$((pressed + 1))
+    wid=$(shell_window)
+    # Odd presses leave full screen, even ones enter it.
+    for _ in $(seq 100); do
+      if [ $((pressed % 2)) = 1 ]; then fullscreen "$wid" && break; else fullscreen "$wid" || break; fi
+      sleep 0.1
+    done
+    xdotool windowactivate --sync "$wid" key F11
+  fi
+  sleep 0.1
+done
+end_shell
+exit "$status"
