@@ -19,6 +19,7 @@
 #include "cabinet/webview/navigation_policy.h"
 #include "cabinet/webview/network_session.h"
 #include "cabinet/webview/page_recovery.h"
+#include "cabinet/webview/spent_process.h"
 #include "cabinet/webview/webkit_cookie_store.h"
 #include "cabinet/webview/webkit_permissions.h"
 #include "page_channel.h"
@@ -206,6 +207,7 @@ void HostController::viewDidLoad() {
       this);
   webview::installNavigationPolicy(view);
   webview::installPermissionPolicy(view);
+  webview::installSpentProcessRelease(view);
   webkit_web_view_load_uri(view, origin::appIndexUrl().c_str());
 }
 
