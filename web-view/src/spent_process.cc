@@ -18,8 +18,7 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   // process cache. The game's page has just committed: its cache holds
   // nothing yet, and no page is in the back-forward cache.
   webkit_website_data_manager_clear(webkit_network_session_get_website_data_manager(session),
-                                    WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr,
-                                    nullptr);
+                                    WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
 }
 
 void onProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
