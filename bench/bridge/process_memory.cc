@@ -22,6 +22,7 @@ long statusField(const std::string& pid, const std::string& field) {
 
 struct ProcessEntry {
   std::string pid, parent, name;
+  unsigned long long started = 0;  // clock ticks after boot
 };
 
 std::vector<ProcessEntry> processes() {
@@ -36,15 +37,16 @@ std::vector<ProcessEntry> processes() {
     if (open == std::string::npos || close == std::string::npos) continue;
     const std::string name = stat.substr(open + 1, close - open - 1);
     std::istringstream rest(stat.substr(close + 2));
-    std::string state, parent;
-    rest >> state >> parent;
-    list.push_back({pid, parent, name});
+    std::vector<std::string> fields;
+    for (std::string field; rest >> field;) fields.push_back(field);
+    if (fields.size() < 20) continue;
+    list.push_back({pid, fields[1], name, std::stoull(fields[19])});
   }
   return list;
 }
 
-// The WebKitWebProcess among this process's descendants (the sandbox puts
-// one process between them).
+// The newest WebKitWebProcess among this process's descendants (the sandbox
+// puts one process between them): the page's, when it left an older one.
 std::string webProcess() {
   const auto list = processes();
   const std::string self = std::to_string(getpid());
@@ -58,10 +60,13 @@ std::string webProcess() {
     }
     return false;
   };
+  const ProcessEntry* newest = nullptr;
   for (const auto& p : list) {
-    if (p.name.rfind("WebKitWebProces", 0) == 0 && descends(p.pid)) return p.pid;
+    if (p.name.rfind("WebKitWebProces", 0) == 0 && descends(p.pid) &&
+        (!newest || p.started > newest->started))
+      newest = &p;
   }
-  return "";
+  return newest ? newest->pid : "";
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 namespace cabinet::bench {
 
 // {"shellHwmKiB", "shellRssKiB", "webHwmKiB", "webRssKiB"}: this process's
-// peak and current resident memory, and those of its WebKitWebProcess child.
+// peak and current resident memory, and those of the WebKitWebProcess its
+// page runs in.
 bridge::Json memoryReport();
 
 }  // namespace cabinet::bench
