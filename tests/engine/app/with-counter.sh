@@ -8,14 +8,16 @@ shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 log=$(mktemp)
 coproc SERVER { exec python3 "$here/leaving-server.py" "$log"; }
+# Bash forgets a coproc's variables once it has ended: keep its pid now.
+server_pid=$SERVER_PID
 read -r -t 10 port <&"${SERVER[0]}" || { echo "CABINET-TEST FAIL the server did not start"; exit 1; }
 printf 'window.counter = "http://127.0.0.1:%s";\n' "$port" >"$root/counter.js"
 out=$(mktemp)
 "$@" >"$out" 2>&1
 status=$?
 cat "$out"
-kill "$SERVER_PID"
-wait "$SERVER_PID" 2>/dev/null
+kill "$server_pid" 2>/dev/null
+wait "$server_pid" 2>/dev/null
 sed 's/^/reached the server: /' "$log" >&2
 check() {  # NAME COMMAND...
   if "${@:2}"; then echo "CABINET-TEST PASS $1"; else echo "CABINET-TEST FAIL $1"; fi
