@@ -52,13 +52,14 @@ int checkManifest(const CommandLine& line, const char* dataHome) {
   CommandLine check;
   check.webRoot = *line.checkManifest;
   Result<ResolvedShell> resolved = resolveShellConfiguration(check, {dataHome, bundledGame()});
-  ManifestResult manifest = readManifest(*line.checkManifest);
-  if (!resolved.ok() || !manifest.manifest) {
-    std::cerr << "cabinet: " << (resolved.ok() ? manifest.error : resolved.error().message) << "\n";
+  Result<ManifestReading> reading = readManifest(*line.checkManifest);
+  if (!resolved.ok() || !reading.ok()) {
+    std::cerr << "cabinet: " << (resolved.ok() ? reading.error() : resolved.error()).message
+              << "\n";
     return kUsageError;
   }
   for (const std::string& warning : resolved->warnings) std::cerr << "cabinet: " << warning << "\n";
-  std::cout << manifestToJson(*manifest.manifest) << "\n";
+  std::cout << manifestToJson(reading->manifest) << "\n";
   return 0;
 }
 
@@ -66,20 +67,19 @@ int checkManifest(const CommandLine& line, const char* dataHome) {
 
 int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> extraServices) {
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-  CommandLineResult parsed = parseCommandLine(args);
-  if (!parsed.commandLine) {
-    std::cerr << "cabinet: " << parsed.error << "\n\n" << usageText();
+  Result<CommandLine> parsed = parseCommandLine(args);
+  if (!parsed.ok()) {
+    std::cerr << "cabinet: " << parsed.error().message << "\n\n" << usageText();
     return kUsageError;
   }
-  if (parsed.commandLine->help) {
+  if (parsed->help) {
     std::cout << usageText();
     return 0;
   }
 
   const char* dataHome = g_get_user_data_dir();
-  if (parsed.commandLine->checkManifest) return checkManifest(*parsed.commandLine, dataHome);
-  Result<ResolvedShell> resolved =
-      resolveShellConfiguration(*parsed.commandLine, {dataHome, bundledGame()});
+  if (parsed->checkManifest) return checkManifest(*parsed, dataHome);
+  Result<ResolvedShell> resolved = resolveShellConfiguration(*parsed, {dataHome, bundledGame()});
   if (!resolved.ok()) {
     std::cerr << "cabinet: " << resolved.error().message << "\n";
     return kUsageError;

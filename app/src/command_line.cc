@@ -4,13 +4,6 @@
 #include <charconv>
 
 namespace cabinet::app {
-namespace {
-
-CommandLineResult failure(std::string error) {
-  return {std::nullopt, std::move(error)};
-}
-
-}  // namespace
 
 bool looksLikeUrl(const std::string& text) {
   // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ), longer than one
@@ -25,7 +18,7 @@ bool looksLikeUrl(const std::string& text) {
   return true;
 }
 
-CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
+Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -44,7 +37,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
       const bool takesValue = name == "--data-dir" || name == "--app-id" ||
                               name == "--screenshot" || name == "--port" ||
                               name == "--check-manifest";
-      if (!takesValue && inlineValue) return failure("option " + name + " takes no value");
+      if (!takesValue && inlineValue) return fail("option " + name + " takes no value");
       std::string value;
       if (takesValue) {
         if (inlineValue) {
@@ -52,9 +45,9 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
         } else if (i + 1 < args.size()) {
           value = args[++i];
         } else {
-          return failure("option " + name + " needs a value");
+          return fail("option " + name + " needs a value");
         }
-        if (value.empty()) return failure("option " + name + " needs a value");
+        if (value.empty()) return fail("option " + name + " needs a value");
       }
       if (name == "--data-dir") {
         line.dataDir = value;
@@ -64,7 +57,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
         int port = -1;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
         if (error != std::errc() || end != value.data() + value.size() || port < 0 || port > 65535)
-          return failure("option --port needs a port number from 0 to 65535");
+          return fail("option --port needs a port number from 0 to 65535");
         line.port = port;
       } else if (name == "--screenshot") {
         line.screenshot = value;
@@ -77,7 +70,7 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
       } else if (name == "--help" || name == "-h") {
         line.help = true;
       } else {
-        return failure("unknown option " + name);
+        return fail("unknown option " + name);
       }
       continue;
     }
@@ -86,12 +79,12 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
     } else if (!line.webRoot && line.urls.empty()) {
       line.webRoot = arg;
     } else {
-      return failure("unexpected argument " + arg + " (the web root comes first, then URLs)");
+      return fail("unexpected argument " + arg + " (the web root comes first, then URLs)");
     }
   }
   if (line.checkManifest && (line.webRoot || !line.urls.empty()))
-    return failure("--check-manifest takes the game folder and nothing else");
-  return {std::move(line), {}};
+    return fail("--check-manifest takes the game folder and nothing else");
+  return line;
 }
 
 std::string usageText() {

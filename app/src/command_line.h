@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cabinet/base/result.h"
+
 namespace cabinet::app {
 
 // What the command line asks for:
@@ -25,14 +27,9 @@ struct CommandLine {
   std::vector<std::string> urls;
 };
 
-struct CommandLineResult {
-  std::optional<CommandLine> commandLine;  // empty on error
-  std::string error;
-};
-
 // Parses the arguments after the program name. The first argument that is no
 // option and no URL is the web root; every URL is a deep link.
-CommandLineResult parseCommandLine(const std::vector<std::string>& args);
+Result<CommandLine> parseCommandLine(const std::vector<std::string>& args);
 
 // True when `text` starts with a URI scheme ("name:").
 bool looksLikeUrl(const std::string& text);

@@ -13,6 +13,9 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "cabinet/base/fd_io.h"
+#include "cabinet/base/unique_fd.h"
+
 namespace cabinet::app {
 namespace {
 
@@ -53,12 +56,8 @@ constexpr std::array<std::string_view, 27> kContentRatingIds{
 constexpr std::array<std::string_view, 4> kContentRatingValues{"none", "mild", "moderate",
                                                                "intense"};
 
-ManifestResult failure(std::string error) {
-  return {std::nullopt, std::move(error), {}};
-}
-
-std::string mustBe(std::string_view key, std::string_view what) {
-  return "cabinet.json: \"" + std::string(key) + "\" must be " + std::string(what);
+Error mustBe(std::string_view key, std::string_view what) {
+  return fail("cabinet.json: \"" + std::string(key) + "\" must be " + std::string(what));
 }
 
 template <typename List>
@@ -176,11 +175,13 @@ bool isSpdxId(std::string_view text) {
   return !text.empty() && isAlnum(text[0]) && allOf(text, ".-");
 }
 
-// One line of text, 1 to `most` bytes; "" when it is.
-std::string lineRule(const std::string& value, std::size_t most) {
-  if (value.empty()) return "text that is not empty";
-  if (hasControlCharacter(value, false)) return "one line of text (it holds a control character)";
-  if (value.size() > most) return "at most " + std::to_string(most) + " characters long";
+// One line of text, 1 to `most` bytes; else the failure names the rule it
+// breaks, for a message about its key.
+Result<> lineRule(const std::string& value, std::size_t most) {
+  if (value.empty()) return fail("text that is not empty");
+  if (hasControlCharacter(value, false))
+    return fail("one line of text (it holds a control character)");
+  if (value.size() > most) return fail("at most " + std::to_string(most) + " characters long");
   return {};
 }
 
@@ -218,8 +219,7 @@ bool isSpdxExpression(const std::string& text) {
   return !tokens.empty() && !wantOperand && depth == 0;
 }
 
-std::string readWindow(const Json& json, WindowManifest& window,
-                       std::vector<std::string>& warnings) {
+Result<> readWindow(const Json& json, WindowManifest& window, std::vector<std::string>& warnings) {
   if (!json.is_object()) return mustBe("window", "an object");
   for (const auto& [key, field] :
        {std::pair{"fullscreen", &window.fullscreen}, {"resizable", &window.resizable}}) {
@@ -243,8 +243,7 @@ std::string readWindow(const Json& json, WindowManifest& window,
   return {};
 }
 
-std::string readDeveloper(const Json& json, Manifest& manifest,
-                          std::vector<std::string>& warnings) {
+Result<> readDeveloper(const Json& json, Manifest& manifest, std::vector<std::string>& warnings) {
   constexpr const char* kWhat = "an object {\"name\": \"...\", \"email\": \"...\"}";
   if (!json.is_object()) return mustBe("developer", kWhat);
   Developer developer;
@@ -254,8 +253,8 @@ std::string readDeveloper(const Json& json, Manifest& manifest,
     if (it == json.end() || !it->is_string()) return mustBe("developer", kWhat);
     *field = it->get<std::string>();
   }
-  if (std::string rule = lineRule(developer.name, 100); !rule.empty())
-    return mustBe("developer.name", rule);
+  if (Result<> rule = lineRule(developer.name, 100); !rule.ok())
+    return mustBe("developer.name", rule.error().message);
   if (developer.name.find_first_of("<>,") != std::string::npos)
     return mustBe("developer.name", "a name without < > or ,");
   if (!isEmail(developer.email))
@@ -266,20 +265,20 @@ std::string readDeveloper(const Json& json, Manifest& manifest,
   return {};
 }
 
-std::string readTextList(const Json& json, std::string_view key, std::vector<std::string>& list,
-                         auto&& rule) {
+Result<> readTextList(const Json& json, std::string_view key, std::vector<std::string>& list,
+                      auto&& rule) {
   if (!json.is_array()) return mustBe(key, "a list");
   for (const Json& item : json) {
     if (!item.is_string()) return mustBe(key, "a list of text");
     std::string value = item.get<std::string>();
-    if (std::string why = rule(value); !why.empty())
-      return mustBe(key, why + ": \"" + value + "\" is not");
+    if (Result<> why = rule(value); !why.ok())
+      return mustBe(key, why.error().message + ": \"" + value + "\" is not");
     list.push_back(std::move(value));
   }
   return {};
 }
 
-std::string readScreenshots(const Json& json, Manifest& manifest) {
+Result<> readScreenshots(const Json& json, Manifest& manifest) {
   constexpr const char* kWhat =
       "a list of https URLs or {\"url\": \"https://...\", \"caption\": \"...\"}";
   if (!json.is_array()) return mustBe("screenshots", kWhat);
@@ -291,7 +290,7 @@ std::string readScreenshots(const Json& json, Manifest& manifest) {
       if (it == item.end()) return mustBe("screenshots", kWhat);
       url = &*it;
       if (const auto caption = item.find("caption"); caption != item.end()) {
-        if (!caption->is_string() || !lineRule(caption->get<std::string>(), 100).empty())
+        if (!caption->is_string() || !lineRule(caption->get<std::string>(), 100).ok())
           return mustBe("screenshots", "captioned with one line of text");
         shot.caption = caption->get<std::string>();
       }
@@ -304,7 +303,7 @@ std::string readScreenshots(const Json& json, Manifest& manifest) {
   return {};
 }
 
-std::string readContentRating(const Json& json, Manifest& manifest) {
+Result<> readContentRating(const Json& json, Manifest& manifest) {
   if (!json.is_object())
     return mustBe("contentRating",
                   "an object of OARS 1.1 ids, e.g. {\"violence-cartoon\": \"mild\"}");
@@ -318,7 +317,7 @@ std::string readContentRating(const Json& json, Manifest& manifest) {
   return {};
 }
 
-std::string readReleases(const Json& json, Manifest& manifest) {
+Result<> readReleases(const Json& json, Manifest& manifest) {
   constexpr const char* kWhat =
       "a list of {\"version\": \"1.0\", \"date\": \"YYYY-MM-DD\", \"description\": \"...\"}";
   if (!json.is_array()) return mustBe("releases", kWhat);
@@ -342,21 +341,21 @@ std::string readReleases(const Json& json, Manifest& manifest) {
   return {};
 }
 
-std::string readSchemes(const Json& json, Manifest& manifest) {
+Result<> readSchemes(const Json& json, Manifest& manifest) {
   constexpr const char* kWhat = "a list of URL schemes (a letter, then letters, + - .)";
   if (!json.is_array()) return mustBe("urlSchemes", kWhat);
   for (const Json& scheme : json) {
     if (!scheme.is_string() || !isUrlScheme(scheme.get<std::string>()))
       return mustBe("urlSchemes", kWhat);
     const std::string name = scheme.get<std::string>();
-    if (std::string why = urlSchemeRefusal(name); !why.empty())
-      return "cabinet.json: \"urlSchemes\": \"" + name + "\" " + why;
+    if (const std::optional<std::string> why = urlSchemeRefusal(name))
+      return fail("cabinet.json: \"urlSchemes\": \"" + name + "\" " + *why);
     manifest.urlSchemes.push_back(name);
   }
   return {};
 }
 
-std::string readStrings(const Json& json, Manifest& manifest) {
+Result<> readStrings(const Json& json, Manifest& manifest) {
   struct Text {
     const char* key;
     std::optional<std::string>* field;
@@ -378,8 +377,8 @@ std::string readStrings(const Json& json, Manifest& manifest) {
     if (lines) {
       if (value.empty() || hasControlCharacter(value, true) || value.size() > most)
         return mustBe(key, "text of 1 to " + std::to_string(most) + " characters");
-    } else if (std::string rule = lineRule(value, most); !rule.empty()) {
-      return mustBe(key, rule);
+    } else if (Result<> rule = lineRule(value, most); !rule.ok()) {
+      return mustBe(key, rule.error().message);
     }
     *field = std::move(value);
   }
@@ -409,7 +408,7 @@ bool isUrlScheme(const std::string& text) {
   });
 }
 
-std::string urlSchemeRefusal(std::string_view scheme) {
+std::optional<std::string> urlSchemeRefusal(std::string_view scheme) {
   if (contains(kReservedSchemes, scheme) || scheme.starts_with("web+") ||
       scheme.starts_with("ms-") || scheme.starts_with("x-"))
     return "belongs to the web or the system, not to one game";
@@ -418,7 +417,7 @@ std::string urlSchemeRefusal(std::string_view scheme) {
   if (std::any_of(scheme.begin(), scheme.end(), [](char c) { return std::isdigit(c); }))
     return "holds a digit: Debian 12's xdg-open takes such a link for a file name";
   if (scheme.size() < 3 || scheme.size() > 40) return "must be 3 to 40 characters long";
-  return {};
+  return std::nullopt;
 }
 
 std::span<const std::string_view> reservedUrlSchemes() {
@@ -431,10 +430,10 @@ std::span<const std::string_view> contentRatingIds() {
   return kContentRatingIds;
 }
 
-ManifestResult parseManifest(const std::string& text) {
+Result<ManifestReading> parseManifest(const std::string& text) {
   const Json json = Json::parse(text, nullptr, false);
-  if (json.is_discarded()) return failure("cabinet.json is not valid JSON");
-  if (!json.is_object()) return failure("cabinet.json must hold a JSON object");
+  if (json.is_discarded()) return fail("cabinet.json is not valid JSON");
+  if (!json.is_object()) return fail("cabinet.json must hold a JSON object");
   Manifest manifest;
   std::vector<std::string> warnings;
   static constexpr std::array<std::string_view, 20> kKnown{"appId",
@@ -458,27 +457,28 @@ ManifestResult parseManifest(const std::string& text) {
                                                            "releases",
                                                            "network"};
   warnAboutUnknownKeys(json, kKnown, "", warnings);
-  if (std::string error = readStrings(json, manifest); !error.empty())
-    return failure(std::move(error));
+  if (Result<> read = readStrings(json, manifest); !read.ok()) return read.error();
   for (const auto& [key, field] :
        {std::pair{"pauseAudioInBackground", &manifest.pauseAudioInBackground},
         {"crossOriginIsolated", &manifest.crossOriginIsolated},
         {"network", &manifest.network}}) {
     const auto it = json.find(key);
     if (it == json.end()) continue;
-    if (!it->is_boolean()) return failure(mustBe(key, "true or false"));
+    if (!it->is_boolean()) return mustBe(key, "true or false");
     *field = it->get<bool>();
   }
-  const auto category = [](const std::string& value) {
-    return contains(kGameCategories, value)
-               ? std::string()
-               : "freedesktop game categories (" + joined(kGameCategories) + ")";
+  // A list item's rule: the failure says what the items must be.
+  const auto category = [](const std::string& value) -> Result<> {
+    if (contains(kGameCategories, value)) return {};
+    return fail("freedesktop game categories (" + joined(kGameCategories) + ")");
   };
-  const auto keyword = [](const std::string& value) {
-    if (std::string rule = lineRule(value, 50); !rule.empty()) return "keywords of " + rule;
-    return value.find(';') == std::string::npos ? std::string() : "keywords without ;";
+  const auto keyword = [](const std::string& value) -> Result<> {
+    if (Result<> rule = lineRule(value, 50); !rule.ok())
+      return fail("keywords of " + rule.error().message);
+    if (value.find(';') != std::string::npos) return fail("keywords without ;");
+    return {};
   };
-  using Reader = std::function<std::string(const Json&)>;
+  using Reader = std::function<Result<>(const Json&)>;
   const std::pair<const char*, Reader> readers[] = {
       {"urlSchemes", [&](const Json& j) { return readSchemes(j, manifest); }},
       {"window", [&](const Json& j) { return readWindow(j, manifest.window, warnings); }},
@@ -494,43 +494,39 @@ ManifestResult parseManifest(const std::string& text) {
   for (const auto& [key, reader] : readers) {
     const auto it = json.find(key);
     if (it == json.end()) continue;
-    if (std::string error = reader(*it); !error.empty()) return failure(std::move(error));
+    if (Result<> read = reader(*it); !read.ok()) return read.error();
   }
-  return {std::move(manifest), {}, std::move(warnings)};
+  return ManifestReading{std::move(manifest), std::move(warnings)};
 }
 
-ManifestResult readManifest(const std::filesystem::path& webRoot) {
+Result<ManifestReading> readManifest(const std::filesystem::path& webRoot) {
   const std::filesystem::path path = webRoot / "cabinet.json";
   const auto cannotRead = [&](int error) {
-    return failure("cannot read " + path.string() + ": " + std::strerror(error));
+    return fail("cannot read " + path.string() + ": " + std::strerror(error));
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return {Manifest{}, {}, {}};
+  // Non-blocking: a named pipe in its place must not hold the shell up before
+  // the check below refuses it.
+  const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) {
+    if (errno == ENOENT) return ManifestReading{};
     return cannotRead(errno);
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return cannotRead(errno);
-  if (!S_ISREG(info.st_mode)) return failure("cannot read " + path.string() + ": not a file");
+  if (::fstat(fd.get(), &info) != 0) return cannotRead(errno);
+  if (!S_ISREG(info.st_mode)) return fail("cannot read " + path.string() + ": not a file");
   std::string text;
   char buffer[65536];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return cannotRead(errno);
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
+    const base::FdTransfer got = base::readFull(fd.get(), buffer, sizeof buffer);
+    if (!got.ok()) return cannotRead(got.error);
+    text.append(buffer, got.bytes);
+    if (got.bytes < sizeof buffer) break;  // the end of the file
   }
-  ManifestResult result = parseManifest(text);
+  Result<ManifestReading> result = parseManifest(text);
   // The shell's words, naming the file: "/games/x/cabinet.json: ..."
   constexpr std::string_view kName = "cabinet.json";
-  if (!result.manifest && result.error.starts_with(kName))
-    result.error = path.string() + result.error.substr(kName.size());
-  return result;
+  if (result.ok() || !result.error().message.starts_with(kName)) return result;
+  return fail(path.string() + result.error().message.substr(kName.size()));
 }
 
 std::string manifestToJson(const Manifest& m) {

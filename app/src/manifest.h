@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "cabinet/base/result.h"
+
 namespace cabinet::app {
 
 // The "window" object of a manifest.
@@ -62,16 +64,16 @@ struct Manifest {
   std::optional<bool> network;  // the Flatpak asks for the network only then
 };
 
-struct ManifestResult {
-  std::optional<Manifest> manifest;  // empty on error; all fields empty without a file
-  std::string error;
+// A manifest the shell accepts, and what it noticed on the way.
+struct ManifestReading {
+  Manifest manifest;  // all fields empty without a file
   // Keys the shell does not know, named so a typo does not pass silently.
   std::vector<std::string> warnings;
 };
 
-ManifestResult parseManifest(const std::string& text);
+Result<ManifestReading> parseManifest(const std::string& text);
 // No file is an empty manifest; a file that cannot be read is an error.
-ManifestResult readManifest(const std::filesystem::path& webRoot);
+Result<ManifestReading> readManifest(const std::filesystem::path& webRoot);
 
 // The manifest as JSON with the keys it holds, for the packer.
 std::string manifestToJson(const Manifest& manifest);
@@ -79,8 +81,8 @@ std::string manifestToJson(const Manifest& manifest);
 // True for a URL scheme: a letter, then letters, digits, "+", "-" or ".".
 bool isUrlScheme(const std::string& text);
 
-// Why a game may not claim `scheme`, or empty when it may.
-std::string urlSchemeRefusal(std::string_view scheme);
+// Why a game may not claim `scheme`, or nothing when it may.
+[[nodiscard]] std::optional<std::string> urlSchemeRefusal(std::string_view scheme);
 
 // The rules' tables, which web/cabinet.schema.json repeats.
 std::span<const std::string_view> reservedUrlSchemes();

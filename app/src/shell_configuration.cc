@@ -19,24 +19,25 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
   if (error || !fs::is_regular_file(configuration.webRoot / "index.html", error))
     return fail("no index.html in the web root " + root.string());
 
-  ManifestResult manifest = readManifest(configuration.webRoot);
-  if (!manifest.manifest) return fail(manifest.error);
+  Result<ManifestReading> reading = readManifest(configuration.webRoot);
+  if (!reading.ok()) return reading.error();
+  const Manifest& manifest = reading->manifest;
 
-  configuration.appId = line.appId.value_or(manifest.manifest->appId.value_or(kDefaultAppId));
+  configuration.appId = line.appId.value_or(manifest.appId.value_or(kDefaultAppId));
   if (!g_application_id_is_valid(configuration.appId.c_str()))
     return fail("\"" + configuration.appId +
                 "\" is not a valid application id (e.g. org.example.Game)");
-  configuration.title = manifest.manifest->title.value_or(kDefaultTitle);
-  configuration.pauseAudioInBackground = manifest.manifest->pauseAudioInBackground.value_or(true);
-  configuration.crossOriginIsolated = manifest.manifest->crossOriginIsolated.value_or(true);
-  std::vector<std::string> warnings = std::move(manifest.warnings);
+  configuration.title = manifest.title.value_or(kDefaultTitle);
+  configuration.pauseAudioInBackground = manifest.pauseAudioInBackground.value_or(true);
+  configuration.crossOriginIsolated = manifest.crossOriginIsolated.value_or(true);
+  std::vector<std::string> warnings = std::move(reading->warnings);
 
-  const WindowManifest& window = manifest.manifest->window;
+  const WindowManifest& window = manifest.window;
   configuration.windowed = line.windowed || window.fullscreen == false;
   configuration.windowWidth = window.width.value_or(kDefaultWindowWidth);
   configuration.windowHeight = window.height.value_or(kDefaultWindowHeight);
   configuration.resizable = window.resizable.value_or(true);
-  if (const auto& icon = manifest.manifest->icon) {
+  if (const auto& icon = manifest.icon) {
     const fs::path path = fs::weakly_canonical(configuration.webRoot / *icon, error);
     const auto [rootEnd, pathAt] = std::mismatch(
         configuration.webRoot.begin(), configuration.webRoot.end(), path.begin(), path.end());

@@ -9,8 +9,8 @@ TEST(CommandLine, ReadsEveryOption) {
   auto result =
       parseCommandLine({"--data-dir", "/d", "--app-id=org.x.Y", "--windowed", "--inspect",
                         "--screenshot", "s.png", "game", "cabinet-demo://a", "https://b/c"});
-  ASSERT_TRUE(result.commandLine) << result.error;
-  const CommandLine& line = *result.commandLine;
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  const CommandLine& line = *result;
   EXPECT_EQ(line.dataDir, std::filesystem::path("/d"));
   EXPECT_EQ(line.appId, "org.x.Y");
   EXPECT_TRUE(line.windowed);
@@ -22,24 +22,24 @@ TEST(CommandLine, ReadsEveryOption) {
 
 TEST(CommandLine, DefaultsWhenEmpty) {
   auto result = parseCommandLine({});
-  ASSERT_TRUE(result.commandLine);
-  EXPECT_FALSE(result.commandLine->webRoot);
-  EXPECT_FALSE(result.commandLine->windowed);
-  EXPECT_TRUE(result.commandLine->urls.empty());
+  ASSERT_TRUE(result.ok());
+  EXPECT_FALSE(result->webRoot);
+  EXPECT_FALSE(result->windowed);
+  EXPECT_TRUE(result->urls.empty());
 }
 
 TEST(CommandLine, UrlsWithoutWebRoot) {
   auto result = parseCommandLine({"cabinet-demo://level/2"});
-  ASSERT_TRUE(result.commandLine);
-  EXPECT_FALSE(result.commandLine->webRoot);
-  EXPECT_EQ(result.commandLine->urls, std::vector<std::string>{"cabinet-demo://level/2"});
+  ASSERT_TRUE(result.ok());
+  EXPECT_FALSE(result->webRoot);
+  EXPECT_EQ(result->urls, std::vector<std::string>{"cabinet-demo://level/2"});
 }
 
 TEST(CommandLine, DoubleDashEndsOptions) {
   auto result = parseCommandLine({"--", "--windowed"});
-  ASSERT_TRUE(result.commandLine);
-  EXPECT_FALSE(result.commandLine->windowed);
-  EXPECT_EQ(result.commandLine->webRoot, std::filesystem::path("--windowed"));
+  ASSERT_TRUE(result.ok());
+  EXPECT_FALSE(result->windowed);
+  EXPECT_EQ(result->webRoot, std::filesystem::path("--windowed"));
 }
 
 TEST(CommandLine, Errors) {
@@ -56,16 +56,18 @@ TEST(CommandLine, Errors) {
   };
   for (const auto& args : cases) {
     auto result = parseCommandLine(args);
-    EXPECT_FALSE(result.commandLine) << args.front();
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_FALSE(result.ok()) << args.front();
+    if (!result.ok()) {
+      EXPECT_FALSE(result.error().message.empty());
+    }
   }
 }
 
 TEST(CommandLine, CheckManifestTakesTheGameFolder) {
   auto result = parseCommandLine({"--check-manifest", "games/star"});
-  ASSERT_TRUE(result.commandLine) << result.error;
-  EXPECT_EQ(result.commandLine->checkManifest, std::filesystem::path("games/star"));
-  EXPECT_FALSE(result.commandLine->webRoot);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->checkManifest, std::filesystem::path("games/star"));
+  EXPECT_FALSE(result->webRoot);
 }
 
 TEST(CommandLine, LooksLikeUrl) {

@@ -14,14 +14,19 @@
 namespace cabinet::app {
 namespace {
 
+// The failure's words, or "" when there is none.
+std::string errorOf(const Result<ManifestReading>& result) {
+  return result.ok() ? std::string() : result.error().message;
+}
+
 TEST(Manifest, ReadsEveryKey) {
   auto result = parseManifest(R"({
     "appId": "org.example.Game", "title": "Game", "version": "1.2.0", "icon": "art/icon.png",
     "urlSchemes": ["game", "game-beta+x.y"],
     "window": {"fullscreen": false, "width": 1280, "height": 720, "resizable": false},
     "pauseAudioInBackground": false})");
-  ASSERT_TRUE(result.manifest) << result.error;
-  const Manifest& manifest = *result.manifest;
+  ASSERT_TRUE(result.ok()) << errorOf(result);
+  const Manifest& manifest = result->manifest;
   EXPECT_EQ(manifest.appId, "org.example.Game");
   EXPECT_EQ(manifest.title, "Game");
   EXPECT_EQ(manifest.version, "1.2.0");
@@ -31,27 +36,27 @@ TEST(Manifest, ReadsEveryKey) {
   EXPECT_EQ(manifest.window.width, 1280);
   EXPECT_EQ(manifest.window.height, 720);
   EXPECT_EQ(manifest.window.resizable, false);
-  EXPECT_TRUE(result.warnings.empty());
+  EXPECT_TRUE(result->warnings.empty());
 }
 
 TEST(Manifest, FieldsAreOptional) {
   auto result = parseManifest("{}");
-  ASSERT_TRUE(result.manifest);
-  EXPECT_FALSE(result.manifest->appId);
-  EXPECT_FALSE(result.manifest->title);
-  EXPECT_FALSE(result.manifest->version);
-  EXPECT_FALSE(result.manifest->icon);
-  EXPECT_TRUE(result.manifest->urlSchemes.empty());
-  EXPECT_FALSE(result.manifest->window.fullscreen);
-  EXPECT_FALSE(result.manifest->window.width);
+  ASSERT_TRUE(result.ok());
+  EXPECT_FALSE(result->manifest.appId);
+  EXPECT_FALSE(result->manifest.title);
+  EXPECT_FALSE(result->manifest.version);
+  EXPECT_FALSE(result->manifest.icon);
+  EXPECT_TRUE(result->manifest.urlSchemes.empty());
+  EXPECT_FALSE(result->manifest.window.fullscreen);
+  EXPECT_FALSE(result->manifest.window.width);
 }
 
 TEST(Manifest, UnknownKeysAreNamedInWarnings) {
   auto result = parseManifest(
       R"({"appId": "org.example.Game", "titel": "Typo", "window": {"widht": 5, "width": 9}})");
-  ASSERT_TRUE(result.manifest) << result.error;
-  EXPECT_EQ(result.manifest->window.width, 9);
-  EXPECT_EQ(result.warnings,
+  ASSERT_TRUE(result.ok()) << errorOf(result);
+  EXPECT_EQ(result->manifest.window.width, 9);
+  EXPECT_EQ(result->warnings,
             (std::vector<std::string>{"cabinet.json: unknown key \"titel\" (ignored)",
                                       "cabinet.json: unknown key \"window.widht\" (ignored)"}));
 }
@@ -80,9 +85,9 @@ TEST(Manifest, Errors) {
   };
   for (const auto& [text, error] : cases) {
     auto result = parseManifest(text);
-    EXPECT_FALSE(result.manifest) << text;
-    EXPECT_NE(result.error.find("cabinet.json"), std::string::npos) << text;
-    EXPECT_NE(result.error.find(error), std::string::npos) << text << ": " << result.error;
+    EXPECT_FALSE(result.ok()) << text;
+    EXPECT_NE(errorOf(result).find("cabinet.json"), std::string::npos) << text;
+    EXPECT_NE(errorOf(result).find(error), std::string::npos) << text << ": " << errorOf(result);
   }
 }
 
@@ -98,34 +103,34 @@ TEST(Manifest, SwitchesAreBooleans) {
     for (bool value : {true, false}) {
       auto result =
           parseManifest(std::string("{\"") + key + "\": " + (value ? "true" : "false") + "}");
-      ASSERT_TRUE(result.manifest) << result.error;
-      EXPECT_EQ((*result.manifest).*field, value);
-      EXPECT_TRUE(result.warnings.empty());
+      ASSERT_TRUE(result.ok()) << errorOf(result);
+      EXPECT_EQ(result->manifest.*field, value);
+      EXPECT_TRUE(result->warnings.empty());
     }
-    EXPECT_FALSE(parseManifest("{}").manifest.value().*field);
+    EXPECT_FALSE(parseManifest("{}").value().manifest.*field);
     for (const char* wrong : {"\"false\"", "0", "null"}) {
       auto result = parseManifest(std::string("{\"") + key + "\": " + wrong + "}");
-      EXPECT_FALSE(result.manifest) << wrong;
-      EXPECT_NE(result.error.find(key), std::string::npos) << wrong;
+      EXPECT_FALSE(result.ok()) << wrong;
+      EXPECT_NE(errorOf(result).find(key), std::string::npos) << wrong;
     }
   }
 }
 
 TEST(Manifest, MissingFileIsAnEmptyManifest) {
   auto result = readManifest(std::filesystem::temp_directory_path() / "no-such-cabinet-game");
-  ASSERT_TRUE(result.manifest);
-  EXPECT_FALSE(result.manifest->appId);
+  ASSERT_TRUE(result.ok());
+  EXPECT_FALSE(result->manifest.appId);
 }
 
 TEST(Manifest, TheBundledGameDeclaresWhatShippingNeeds) {
   auto result = readManifest(CABINET_SOURCE_GAME_DIR);
-  ASSERT_TRUE(result.manifest) << result.error;
-  EXPECT_TRUE(result.warnings.empty());
-  EXPECT_TRUE(result.manifest->appId && result.manifest->title && result.manifest->version &&
-              result.manifest->icon);
-  EXPECT_EQ(result.manifest->urlSchemes, std::vector<std::string>{"starcatcher"});
+  ASSERT_TRUE(result.ok()) << errorOf(result);
+  EXPECT_TRUE(result->warnings.empty());
+  EXPECT_TRUE(result->manifest.appId && result->manifest.title && result->manifest.version &&
+              result->manifest.icon);
+  EXPECT_EQ(result->manifest.urlSchemes, std::vector<std::string>{"starcatcher"});
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(CABINET_SOURCE_GAME_DIR) /
-                                               *result.manifest->icon));
+                                               *result->manifest.icon));
 }
 
 using Json = nlohmann::json;
@@ -220,11 +225,12 @@ TEST(Manifest, SchemesAGameMayClaim) {
       {"sc", "3 to 40"},
   };
   for (const auto& [scheme, refusal] : cases) {
-    const std::string why = urlSchemeRefusal(scheme);
+    const std::optional<std::string> why = urlSchemeRefusal(scheme);
     if (*refusal == '\0')
-      EXPECT_EQ(why, "") << scheme;
+      EXPECT_EQ(why, std::nullopt) << scheme << ": " << why.value_or("");
     else
-      EXPECT_NE(why.find(refusal), std::string::npos) << scheme << ": " << why;
+      EXPECT_NE(why.value_or("").find(refusal), std::string::npos)
+          << scheme << ": " << why.value_or("");
   }
 }
 
@@ -234,25 +240,25 @@ TEST(Manifest, AFileThatCannotBeReadIsAnError) {
   const std::filesystem::path game(pattern);
   std::filesystem::create_directory(game / "cabinet.json");
   auto result = readManifest(game);
-  EXPECT_FALSE(result.manifest);
-  EXPECT_EQ(result.error, "cannot read " + (game / "cabinet.json").string() + ": not a file");
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(errorOf(result), "cannot read " + (game / "cabinet.json").string() + ": not a file");
   std::filesystem::remove(game / "cabinet.json");
   ASSERT_EQ(mkfifo((game / "cabinet.json").c_str(), 0600), 0);
   result = readManifest(game);  // a pipe with no writer: refused, not waited on
-  EXPECT_FALSE(result.manifest);
-  EXPECT_NE(result.error.find("not a file"), std::string::npos) << result.error;
+  EXPECT_FALSE(result.ok());
+  EXPECT_NE(errorOf(result).find("not a file"), std::string::npos) << errorOf(result);
   std::filesystem::remove(game / "cabinet.json");
   std::ofstream(game / "cabinet.json") << "{broken";
   result = readManifest(game);
-  EXPECT_EQ(result.error, (game / "cabinet.json").string() + " is not valid JSON");
+  EXPECT_EQ(errorOf(result), (game / "cabinet.json").string() + " is not valid JSON");
   std::filesystem::remove_all(game);
 }
 
 TEST(Manifest, PrintedForThePackerAsRead) {
   const Json table = readJson(CABINET_MANIFEST_CASES);
   auto result = parseManifest(table["base"].dump());
-  ASSERT_TRUE(result.manifest) << result.error;
-  EXPECT_EQ(Json::parse(manifestToJson(*result.manifest)), table["base"]);
+  ASSERT_TRUE(result.ok()) << errorOf(result);
+  EXPECT_EQ(Json::parse(manifestToJson(result->manifest)), table["base"]);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ class ShellConfigurationTest : public ::testing::Test {
 
   Result<ResolvedShell> resolve(std::vector<std::string> args) {
     auto parsed = parseCommandLine(args);
-    EXPECT_TRUE(parsed.commandLine) << parsed.error;
-    return resolveShellConfiguration(*parsed.commandLine, environment_);
+    EXPECT_TRUE(parsed.ok()) << parsed.error().message;
+    return resolveShellConfiguration(*parsed, environment_);
   }
 
   fs::path dir_;
