@@ -1,5 +1,7 @@
 #include "gtk_scene.h"
 
+#include <algorithm>
+
 namespace cabinet::app {
 
 GtkSceneWindow::GtkSceneWindow(GtkApplication* application, const WindowOptions& options)
@@ -37,17 +39,21 @@ void GtkSceneWindow::fullscreenChanged(GObject*, GParamSpec*, gpointer data) {
     self->sizedToMonitor_ = false;
     gtk_window_set_default_size(self->window_.get(), self->width_, self->height_);
     // The window manager may put back the size the window had before full
-    // screen after this request (openbox does, now and then): for a moment
-    // each layout of another size asks again.
-    self->restoreUntil_ = g_get_monotonic_time() + kRestoreWindow;
+    // screen after this request (openbox does, now and then): each layout of
+    // another size asks again, until a moment after the manifest's size came
+    // (however late a loaded machine lays it out), or for a while at most.
+    self->restoreUntil_ = g_get_monotonic_time() + kRestoreLimit;
   }
 }
 
 void GtkSceneWindow::surfaceLaidOut(GdkSurface*, int width, int height, gpointer data) {
   auto* self = static_cast<GtkSceneWindow*>(data);
-  if (g_get_monotonic_time() > self->restoreUntil_ || gtk_window_is_fullscreen(self->window_.get()))
+  const gint64 now = g_get_monotonic_time();
+  if (now > self->restoreUntil_ || gtk_window_is_fullscreen(self->window_.get())) return;
+  if (width == self->width_ && height == self->height_) {
+    self->restoreUntil_ = std::min(self->restoreUntil_, now + kRestoreWindow);
     return;
-  if (width == self->width_ && height == self->height_) return;
+  }
   // A different size first, so that the manifest's is a change GTK acts on.
   gtk_window_set_default_size(self->window_.get(), width, height);
   gtk_window_set_default_size(self->window_.get(), self->width_, self->height_);

@@ -51,8 +51,9 @@ class GtkSceneWindow final : public Window {
   // Opened full screen at the monitor's size: leaving full screen gives the
   // window the manifest's size, once, instead of the monitor's.
   bool sizedToMonitor_ = false;
-  static constexpr gint64 kRestoreWindow = G_USEC_PER_SEC;
-  gint64 restoreUntil_ = 0;  // monotonic time
+  static constexpr gint64 kRestoreWindow = G_USEC_PER_SEC;      // once at the manifest's size
+  static constexpr gint64 kRestoreLimit = 10 * G_USEC_PER_SEC;  // in all
+  gint64 restoreUntil_ = 0;                                     // monotonic time
 };
 
 // A request to show the game, with its GtkApplicationWindow.

@@ -7,6 +7,7 @@
 #include <future>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 
 #include "app_listener.h"
 #include "cabinet/base/fd_io.h"
@@ -20,6 +21,12 @@ namespace {
 
 // Few wake-ups per megabyte, little held for a stalled reader.
 constexpr std::size_t kChunkSize = 512 * 1024;
+
+// A request that found the process out of descriptors waits for some to come
+// back (as accepting does) rather than failing a file that is there: tried
+// again this often, for up to about five seconds, then answered 503.
+constexpr guint kOutOfResourcesRetryMs = 50;
+constexpr int kOutOfResourcesRetries = 100;
 
 // The rest of a file response, fed to the message a chunk at a time; through
 // a decoder when the client cannot decode the stored encoding itself.
@@ -171,6 +178,8 @@ struct AppServer::Impl {
   }
 
   void serve(SoupServerMessage* message) const;
+  ContentResponse answer(SoupServerMessage* message) const;
+  void retryLater(SoupServerMessage* message) const;
   void checkHead(SoupServerMessage* message) const;
   void respond(SoupServerMessage* message, ContentResponse response) const;
   void run(int wantedPort, std::promise<Result<>>& ready);
@@ -184,7 +193,9 @@ struct AppServer::Impl {
   glib::Handle<GMainContext, g_main_context_unref> context;
   glib::Handle<GMainLoop, g_main_loop_unref> loop;
   std::unique_ptr<AppListener> listener;  // the server thread's
-  std::thread thread;                     // joined before the loop and context go
+  // Requests paused until descriptors come back; the server thread's.
+  mutable std::unordered_set<GSource*> retries;
+  std::thread thread;  // joined before the loop and context go
 };
 
 // Before the library reads a body or calls the handler: a head the HTTP rules
@@ -202,16 +213,64 @@ void AppServer::Impl::checkHead(SoupServerMessage* message) const {
   respond(message, std::move(refused->response));
 }
 
-void AppServer::Impl::serve(SoupServerMessage* message) const {
+ContentResponse AppServer::Impl::answer(SoupServerMessage* message) const {
   SoupMessageHeaders* requestHeaders = soup_server_message_get_request_headers(message);
   GUri* uri = soup_server_message_get_uri(message);
   // The path as sent (the server keeps raw paths): decoded once, by the content rules.
   const char* query = uri ? g_uri_get_query(uri) : nullptr;
-  respond(message, handler.handle({.method = soup_server_message_get_method(message),
-                                   .path = uri ? g_uri_get_path(uri) : "",
-                                   .range = header(requestHeaders, "Range"),
-                                   .acceptEncoding = header(requestHeaders, "Accept-Encoding"),
-                                   .query = query ? query : ""}));
+  return handler.handle({.method = soup_server_message_get_method(message),
+                         .path = uri ? g_uri_get_path(uri) : "",
+                         .range = header(requestHeaders, "Range"),
+                         .acceptEncoding = header(requestHeaders, "Accept-Encoding"),
+                         .query = query ? query : ""});
+}
+
+void AppServer::Impl::serve(SoupServerMessage* message) const {
+  ContentResponse response = answer(message);
+  if (response.outOfResources) {
+    retryLater(message);
+    return;
+  }
+  respond(message, std::move(response));
+}
+
+void AppServer::Impl::retryLater(SoupServerMessage* message) const {
+  struct Retry {
+    const Impl* self;
+    SoupServerMessage* message;  // held
+    GSource* source;
+    gulong disconnected;
+    int left;
+  };
+  soup_server_message_pause(message);
+  GSource* source = g_timeout_source_new(kOutOfResourcesRetryMs);
+  auto* retry = new Retry{this, SOUP_SERVER_MESSAGE(g_object_ref(message)), source, 0,
+                          kOutOfResourcesRetries};
+  // A client that leaves while its request waits takes the wait with it.
+  retry->disconnected = g_signal_connect_swapped(
+      message, "disconnected", G_CALLBACK(+[](Retry* retry) { g_source_destroy(retry->source); }),
+      retry);
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        auto* retry = static_cast<Retry*>(data);
+        ContentResponse response = retry->self->answer(retry->message);
+        if (response.outOfResources && --retry->left > 0) return G_SOURCE_CONTINUE;
+        retry->self->respond(retry->message, std::move(response));
+        soup_server_message_unpause(retry->message);
+        return G_SOURCE_REMOVE;
+      },
+      retry,
+      [](gpointer data) {
+        auto* retry = static_cast<Retry*>(data);
+        retry->self->retries.erase(retry->source);
+        g_signal_handler_disconnect(retry->message, retry->disconnected);
+        g_object_unref(retry->message);
+        delete retry;
+      });
+  retries.insert(source);
+  g_source_attach(source, context.get());
+  g_source_unref(source);  // held by the context until it is done or destroyed
 }
 
 void AppServer::Impl::respond(SoupServerMessage* message, ContentResponse response) const {
@@ -345,6 +404,8 @@ void AppServer::Impl::run(int wantedPort, std::promise<Result<>>& ready) {
     ready.set_value(Result<>{});
     g_main_loop_run(loop.get());
   }
+  // Waiting requests go before the server they belong to.
+  while (!retries.empty()) g_source_destroy(*retries.begin());
   soup_server_disconnect(server.get());
   server.reset();
   listener.reset();

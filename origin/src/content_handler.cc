@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "cabinet/origin/byte_range.h"
@@ -92,6 +93,13 @@ ContentResponse ContentHandler::handle(const ContentRequest& request) const {
 
   // The path is free of links now; O_NOFOLLOW refuses one swapped in since.
   base::UniqueFd file(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!file && (errno == EMFILE || errno == ENFILE || errno == ENOMEM)) {
+    // The file is there; the process (or the system) is short of descriptors.
+    auto response = textResponse(503, "Service Unavailable");
+    response.headers.emplace_back("Retry-After", "1");
+    response.outOfResources = true;
+    return response;
+  }
   struct stat info {};
   if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return notFoundResponse();

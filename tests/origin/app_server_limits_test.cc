@@ -176,5 +176,56 @@ TEST_F(AppServerDescriptors, AcceptsAgainOnceDescriptorsComeBack) {
   EXPECT_TRUE(answered());
 }
 
+// A request read while every descriptor is taken: the file is there, so it
+// waits for descriptors to come back, and is answered 503 (not 404) if they
+// do not come back soon. The connection is accepted beforehand, with a first
+// request answered on it.
+struct StarvedRequestCase {
+  const char* name;
+  int heldMs;  // how long every descriptor is taken
+  int status;
+  const char* body;
+};
+
+class AppServerStarvedRequest : public AppServerDescriptors,
+                                public ::testing::WithParamInterface<StarvedRequestCase> {};
+
+TEST_P(AppServerStarvedRequest, WaitsForDescriptors) {
+  const auto& row = GetParam();
+  start();
+  const int client = rawhttp::connectTo(server->port());
+  ASSERT_GE(client, 0);
+  const std::string keepAlive =
+      "GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->port()) + "\r\n\r\n";
+  ASSERT_TRUE(rawhttp::sendAll(client, keepAlive));
+  std::string first;
+  char buffer[4096];
+  while (rawhttp::parse(first, false).empty() || !rawhttp::parse(first, false)[0].complete) {
+    const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0) << first;
+    first.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  const bool sent = rawhttp::sendAll(client, ask());
+  ::usleep(row.heldMs * 1000);
+  for (int fd : taken) ::close(fd);
+  ASSERT_TRUE(sent);
+  bool closed = false;
+  const auto answers = rawhttp::parse(rawhttp::readAll(client, 10, &closed), false);
+  ::close(client);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].status, row.status);
+  EXPECT_EQ(answers[0].body, row.body);
+  EXPECT_TRUE(answered());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AppServerStarvedRequest,
+                         ::testing::Values(StarvedRequestCase{"ServedOnceDescriptorsComeBack", 300,
+                                                              200, "0123456789"},
+                                           StarvedRequestCase{"UnavailableWhileTheyStayTaken", 7000,
+                                                              503, "Service Unavailable\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace cabinet::origin

@@ -37,6 +37,8 @@ struct ContentResponse {
   std::uint64_t length = 0;
   std::string text;
   ContentEncoding decode = ContentEncoding::Identity;
+  // A 503 for want of descriptors: the same request may well be served shortly.
+  bool outOfResources = false;
 
   std::optional<std::string_view> header(std::string_view name) const;
   const std::string& contentType() const { return headers.front().second; }

@@ -13,25 +13,27 @@ const describe = (item) =>
   item instanceof HTMLMediaElement
     ? `paused ${item.paused}, seeking ${item.seeking}, readyState ${item.readyState}, currentTime ${item.currentTime}`
     : `state ${item.state}, currentTime ${item.currentTime}`;
-// Each takes the items by name, so a failure says which one.
+// Each takes the items by name, so a failure says which one. The items are
+// checked side by side: each has its own clock, and a loaded machine takes a
+// while to start or stop each of them (a generous wait, no timing checked).
 async function waitRunning(what, items) {
-  for (const [name, item] of Object.entries(items)) {
+  await Promise.all(Object.entries(items).map(async ([name, item]) => {
     const label = `${what}: ${name}`;
-    await waitFor(() => sounding(item), 5000, label);
+    await waitFor(() => sounding(item), 20000, label);
     try {
-      await Sound.waitMoving(() => item.currentTime, label);
+      await Sound.waitMoving(() => item.currentTime, label, 20000);
     } catch (e) {
       throw new Error(`${e.message} (${describe(item)})`);
     }
-  }
+  }));
 }
 async function waitStopped(what, items) {
-  for (const [name, item] of Object.entries(items)) {
+  await Promise.all(Object.entries(items).map(async ([name, item]) => {
     const label = `${what}: ${name}`;
     await waitFor(() => (item instanceof HTMLMediaElement ? item.paused : item.state === "suspended"),
-                  5000, label);
+                  20000, label);
     ok(!(await Sound.moves(() => item.currentTime)), `${label}: its clock stopped (${describe(item)})`);
-  }
+  }));
 }
 
 test("sounds of every kind play", async () => {
@@ -62,7 +64,7 @@ test("a second suspend and one resume bring back what was playing, only that", a
 
 test("a resume without a suspend changes nothing", async () => {
   const suspendedByGame = Sound.context();
-  await waitFor(() => running(suspendedByGame), 5000, "a second context");
+  await waitFor(() => running(suspendedByGame), 20000, "a second context");
   await suspendedByGame.suspend();
   await media.resume();
   await media.resume();
