@@ -2,6 +2,7 @@
 #   start_shell SHELL-COMMAND...   starts it in the background: $pid, output in $out
 #   wait_line TEXT SECONDS         waits for a line of its output starting with TEXT
 #   shell_window                   the id of its visible window
+#   wait_window SECONDS            that id, once the window manager shows it
 #   end_shell                      waits for it, prints its output; status in $status
 
 start_shell() {
@@ -20,6 +21,19 @@ wait_line() {
 }
 
 shell_window() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1; }
+
+# A loaded machine can leave the window unmapped for a moment (while the
+# window manager takes it in or out of full screen): ask again until it shows.
+wait_window() {
+  local wid
+  for _ in $(seq $(($1 * 10))); do
+    wid=$(shell_window)
+    [ -n "$wid" ] && { echo "$wid"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
 
 end_shell() {
   wait "$pid"

@@ -14,13 +14,18 @@ pressed=0
 while kill -0 "$pid" 2>/dev/null; do
   if [ "$(grep -c "^WINDOW F11" "$out")" -gt "$pressed" ]; then
     pressed=$((pressed + 1))
-    wid=$(shell_window)
+    wid=$(wait_window 30)
     # Odd presses leave full screen, even ones enter it.
     for _ in $(seq 100); do
       if [ $((pressed % 2)) = 1 ]; then fullscreen "$wid" && break; else fullscreen "$wid" || break; fi
       sleep 0.1
     done
-    xdotool windowactivate --sync "$wid" key F11
+    # A press the server could not deliver (the window between states) is sent again.
+    for _ in $(seq 20); do
+      xdotool windowactivate --sync "$wid" key F11 && break
+      sleep 0.2
+      wid=$(wait_window 30)
+    done
   fi
   sleep 0.1
 done

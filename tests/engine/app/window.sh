@@ -13,7 +13,7 @@ check() {  # NAME COMMAND...: a verdict line for the test's output
 }
 
 if wait_line "CABINET-TEST PASS the window has" 30; then
-  wid=$(shell_window)
+  wid=$(wait_window 30)
   props=$(xprop -id "$wid" WM_CLASS _NET_WM_NAME WM_NORMAL_HINTS _NET_WM_ICON 2>&1 | head -c 4000)
   echo "$props" | sed 's/^/window: /' | head -n 12 >&2
   check "the window's class is the app id" grep -q "WM_CLASS(STRING) = \"$app_id\"" <<<"$props"
