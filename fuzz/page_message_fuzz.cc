@@ -175,7 +175,7 @@ struct Bridge {
       std::lock_guard lock(misuseMutex);
       misuses.emplace_back(what);
     });
-    registry.add(std::make_shared<TrivialService>());
+    if (!registry.add(std::make_shared<TrivialService>()).ok()) std::abort();
   }
 };
 
