@@ -92,6 +92,7 @@ AppListener::AppListener(base::UniqueFd socket, int port, std::size_t maxConnect
 
 AppListener::~AppListener() {
   pause();
+  std::lock_guard lock(mutex_);
   for (const auto& [socket, connection] : connections_)
     g_object_weak_unref(G_OBJECT(socket), &AppListener::onSocketGone, this);
 }
@@ -163,7 +164,10 @@ void AppListener::admit(base::UniqueFd connection) {
   if (!socket) return;
   connection.release();  // the GSocket owns it now
   g_socket_set_option(socket, IPPROTO_TCP, TCP_NODELAY, TRUE, nullptr);
-  connections_[socket] = Connection{.peer = peerKey(peer), .lastUse = ++uses_};
+  {
+    std::lock_guard lock(mutex_);
+    connections_[socket] = Connection{.peer = peerKey(peer), .lastUse = ++uses_};
+  }
   g_object_weak_ref(G_OBJECT(socket), &AppListener::onSocketGone, this);
   GSocketConnection* stream = g_socket_connection_factory_create_connection(socket);
   g_object_unref(socket);  // held by the stream
@@ -172,6 +176,7 @@ void AppListener::admit(base::UniqueFd connection) {
 }
 
 bool AppListener::makeRoom() {
+  std::lock_guard lock(mutex_);
   std::size_t open = 0;
   GSocket* oldest = nullptr;
   std::uint64_t oldestUse = UINT64_MAX;
@@ -193,9 +198,14 @@ bool AppListener::makeRoom() {
 
 void AppListener::onSocketGone(gpointer self, GObject* socket) {
   auto* listener = static_cast<AppListener*>(self);
-  listener->connections_.erase(reinterpret_cast<GSocket*>(socket));
-  // A descriptor came back: if accepting paused for want of one, go on.
-  if (!listener->watch_ && listener->retry_) listener->watch();
+  {
+    std::lock_guard lock(listener->mutex_);
+    listener->connections_.erase(reinterpret_cast<GSocket*>(socket));
+  }
+  // A descriptor came back: if accepting paused for want of one, go on. Only
+  // on the listener's thread; elsewhere the retry timer takes it up.
+  if (g_main_context_is_owner(listener->context_) && !listener->watch_ && listener->retry_)
+    listener->watch();
 }
 
 AppListener::Connection* AppListener::find(GSocketAddress* remote, GSocket** socket) {
@@ -210,10 +220,12 @@ AppListener::Connection* AppListener::find(GSocketAddress* remote, GSocket** soc
 }
 
 void AppListener::busy(GSocketAddress* remote) {
+  std::lock_guard lock(mutex_);
   if (Connection* connection = find(remote)) connection->busy = true;
 }
 
 void AppListener::idle(GSocketAddress* remote) {
+  std::lock_guard lock(mutex_);
   if (Connection* connection = find(remote)) {
     connection->busy = false;
     connection->lastUse = ++uses_;
@@ -221,6 +233,7 @@ void AppListener::idle(GSocketAddress* remote) {
 }
 
 void AppListener::shut(GSocketAddress* remote) {
+  std::lock_guard lock(mutex_);
   GSocket* socket = nullptr;
   if (Connection* connection = find(remote, &socket)) {
     connection->closing = true;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "cabinet/base/result.h"
@@ -71,7 +72,11 @@ class AppListener {
   GSource* watch_ = nullptr;  // null while paused
   GSource* retry_ = nullptr;
   std::uint64_t uses_ = 0;
-  std::unordered_map<GSocket*, Connection> connections_;  // weakly held
+  // Weakly held. A connection's last reference can go on another thread (the
+  // weak notify runs there), so the table is guarded; everything else is the
+  // listener thread's own.
+  std::mutex mutex_;
+  std::unordered_map<GSocket*, Connection> connections_;
 };
 
 }  // namespace cabinet::origin

@@ -182,7 +182,9 @@ TEST_F(AppServerDescriptors, AcceptsAgainOnceDescriptorsComeBack) {
 // request answered on it.
 struct StarvedRequestCase {
   const char* name;
-  int heldMs;  // how long every descriptor is taken
+  // How long every descriptor is taken: well past the server's wait of about
+  // five seconds (counted in retries, so longer on a slow machine).
+  int heldMs;
   int status;
   const char* body;
 };
@@ -223,8 +225,8 @@ TEST_P(AppServerStarvedRequest, WaitsForDescriptors) {
 INSTANTIATE_TEST_SUITE_P(Rows, AppServerStarvedRequest,
                          ::testing::Values(StarvedRequestCase{"ServedOnceDescriptorsComeBack", 300,
                                                               200, "0123456789"},
-                                           StarvedRequestCase{"UnavailableWhileTheyStayTaken", 7000,
-                                                              503, "Service Unavailable\n"}),
+                                           StarvedRequestCase{"UnavailableWhileTheyStayTaken",
+                                                              15000, 503, "Service Unavailable\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
