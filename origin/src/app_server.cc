@@ -12,7 +12,6 @@
 #include "app_listener.h"
 #include "cabinet/base/fd_io.h"
 #include "cabinet/base/object_ptr.h"
-#include "cabinet/origin/app_origin.h"
 #include "cabinet/origin/content_handler.h"
 #include "request_head.h"
 
@@ -437,34 +436,6 @@ Result<std::unique_ptr<AppServer>> AppServer::start(const Options& options) {
   Result<> result = started.get();
   if (!result) return result.error();
   return std::unique_ptr<AppServer>(new AppServer(std::move(impl)));
-}
-
-namespace {
-
-std::unique_ptr<AppServer>& processServer() {
-  static std::unique_ptr<AppServer> server;
-  return server;
-}
-
-}  // namespace
-
-Result<> startAppServer(const AppServer::Options& options) {
-  auto& server = processServer();
-  if (server) return {};
-  auto started = AppServer::start(options);
-  if (!started) return started.error();
-  server = std::move(started.value());
-  return {};
-}
-
-const std::string& appOrigin() {
-  static const std::string none;
-  const auto& server = processServer();
-  return server ? server->origin() : none;
-}
-
-std::string appIndexUrl() {
-  return appOrigin() + "/index.html";
 }
 
 }  // namespace cabinet::origin

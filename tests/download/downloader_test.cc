@@ -145,7 +145,7 @@ class DownloaderTest : public ::testing::Test {
   fs::path root_;
   std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
   std::shared_ptr<RecordingCookieStore> cookies_ = std::make_shared<RecordingCookieStore>();
-  Downloader downloader_;
+  Downloader downloader_{std::make_shared<DownloadEngine>()};
   std::uint64_t nextId_ = 0;
   std::mutex mutex_;
   std::vector<ProgressEvent> events_;
@@ -579,6 +579,32 @@ TEST_F(DownloaderTest, BrokenTransfersLeaveNothingBehind) {
       EXPECT_TRUE(log()[0].ends_with(error.message)) << log()[0];
     }
   }
+}
+
+// A game's download engine going (its shell ending) while a transfer stalls:
+// the transfer is answered as failed and leaves nothing behind, and the
+// engine's thread is joined rather than left running into the process's exit.
+TEST_F(DownloaderTest, AnEngineGoingEndsTheTransfersStillRunning) {
+  RawTestServer stalling([](int socket, const std::atomic<bool>& stopping) {
+    RawTestServer::send(socket,
+                        "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + bodyBytes(20000));
+    RawTestServer::sleepUnlessStopping(stopping, 20000);
+  });
+  auto engine = std::make_shared<DownloadEngine>();
+  auto downloader = std::make_unique<Downloader>(engine);
+  auto call = makeCall({{"url", stalling.url("/stall")}, {"path", "new/fresh.bin"}});
+  downloader->download(call, context());
+  for (int i = 0; i < 1000 && stalling.requestHeads().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(stalling.requestHeads().empty());
+  downloader.reset();
+  engine.reset();
+  const auto answer = sink_->await(call->id());
+  ASSERT_TRUE(answer);
+  ASSERT_TRUE(answer->isError());
+  EXPECT_EQ(answer->error()->code, "DOWNLOAD");
+  EXPECT_FALSE(fs::exists(root_ / "Documents" / "new"));
+  EXPECT_TRUE(temporaryFolderEmpty());
 }
 
 TEST_F(DownloaderTest, TheBodyHasNoNameUntilItIsComplete) {
