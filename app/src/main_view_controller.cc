@@ -3,7 +3,6 @@
 #include <string>
 
 #include "cabinet/webview/webkit_engine_features.h"
-#include "cabinet/webview/webkit_refresh_rate.h"
 
 namespace cabinet::app {
 MainViewController::MainViewController(bridge::WebContext& webContext,
@@ -51,8 +50,7 @@ bridge::WebViewConfiguration MainViewController::webViewConfiguration(
     const bridge::InstanceConfiguration& configuration) {
   bridge::WebViewConfiguration webConfiguration =
       HostController::webViewConfiguration(configuration);
-  webview::unlockHighRefreshRate(webConfiguration.settings.get());
-  webview::enableEngineFeatures(webConfiguration.settings.get());
+  webview::applyEngineFeatures(webConfiguration.settings.get());
   return webConfiguration;
 }
 

@@ -10,7 +10,8 @@
 
 namespace cabinet::bridge {
 
-// The web view's cookie store, as services reach it. Any thread.
+// The web view's cookie store, as services reach it. Any thread. An interface
+// for tests/download/downloader_test.cc, whose downloads run without a web view.
 class CookieStore {
  public:
   virtual ~CookieStore() = default;
@@ -41,7 +42,8 @@ struct InstanceConfiguration {
   std::filesystem::path webCacheDir() const { return websiteDataDir() / "Cache"; }
 };
 
-// What a service may reach of the bridge it is attached to.
+// What a service may reach of the bridge it is attached to. An interface for
+// tests/share/share_service_test.cc, which drives a service without a web view.
 class ServiceHost {
  public:
   virtual ~ServiceHost() = default;
