@@ -11,10 +11,6 @@
 
 namespace cabinet::app {
 
-SceneConfiguration configurationForConnecting(const SceneSession& session) {
-  return {"Default Configuration", session.role};
-}
-
 struct AppDelegate::SceneRecord {
   SceneConfiguration configuration;
   std::unique_ptr<GtkScene> scene;

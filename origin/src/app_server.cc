@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <string_view>
 #include <thread>
@@ -23,9 +24,8 @@ constexpr std::size_t kChunkSize = 512 * 1024;
 
 // A request that found the process out of descriptors waits for some to come
 // back (as accepting does) rather than failing a file that is there: tried
-// again this often, for up to about five seconds, then answered 503.
+// again this often, for up to Options::descriptorWaitMs, then answered 503.
 constexpr guint kOutOfResourcesRetryMs = 50;
-constexpr int kOutOfResourcesRetries = 100;
 
 // The rest of a file response, fed to the message a chunk at a time; through
 // a decoder when the client cannot decode the stored encoding itself.
@@ -161,7 +161,9 @@ struct AppServer::Impl {
   explicit Impl(const Options& options)
       : handler(options.webRoot),
         crossOriginIsolated(options.crossOriginIsolated),
-        maxConnections(options.maxConnections) {}
+        maxConnections(options.maxConnections),
+        outOfResourcesRetries(std::max(1, options.descriptorWaitMs / int(kOutOfResourcesRetryMs))) {
+  }
   ~Impl() {
     // Quit from inside the loop: a quit that came before the loop ran would be lost.
     if (loop) {
@@ -186,6 +188,7 @@ struct AppServer::Impl {
   const ContentHandler handler;
   const bool crossOriginIsolated;
   const std::size_t maxConnections;
+  const int outOfResourcesRetries;
   int port = 0;
   std::string origin;  // http://127.0.0.1:PORT
   std::string host;    // 127.0.0.1:PORT, the only Host answered
@@ -243,8 +246,8 @@ void AppServer::Impl::retryLater(SoupServerMessage* message) const {
   };
   soup_server_message_pause(message);
   GSource* source = g_timeout_source_new(kOutOfResourcesRetryMs);
-  auto* retry = new Retry{this, SOUP_SERVER_MESSAGE(g_object_ref(message)), source, 0,
-                          kOutOfResourcesRetries};
+  auto* retry =
+      new Retry{this, SOUP_SERVER_MESSAGE(g_object_ref(message)), source, 0, outOfResourcesRetries};
   // A client that leaves while its request waits takes the wait with it.
   retry->disconnected = g_signal_connect_swapped(
       message, "disconnected", G_CALLBACK(+[](Retry* retry) { g_source_destroy(retry->source); }),
