@@ -20,8 +20,8 @@ class WebContext {
   // `appOrigin` is the game's server, "http://127.0.0.1:PORT".
   explicit WebContext(std::string appOrigin);
   ~WebContext();
-  WebContext(const WebContext&) = delete;
-  WebContext& operator=(const WebContext&) = delete;
+  // Where the engine's context calls back: it stays put.
+  WebContext(WebContext&&) = delete;
 
   // The engine's context, made on first use with the extension set up.
   WebKitWebContext* context();

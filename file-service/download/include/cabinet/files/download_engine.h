@@ -18,8 +18,6 @@ class DownloadEngine {
  public:
   DownloadEngine();
   ~DownloadEngine();
-  DownloadEngine(const DownloadEngine&) = delete;
-  DownloadEngine& operator=(const DownloadEngine&) = delete;
 
   // Takes a prepared transfer and starts it at once.
   void start(std::shared_ptr<detail::Transfer> transfer);
