@@ -9,11 +9,9 @@
 #include <iostream>
 #include <string>
 
-#include "app_delegate.h"
 #include "command_line.h"
-#include "main_view_controller.h"
 #include "manifest.h"
-#include "service_list.h"
+#include "shell.h"
 #include "shell_configuration.h"
 #include "sound_identity.h"
 #include "storage_container.h"
@@ -104,19 +102,8 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
     return kRunError;
   }
 
-  bridge::InstanceConfiguration instance;
-  instance.appId = configuration.appId;
-  instance.webRoot = configuration.webRoot;
-  instance.dataDir = configuration.dataDir;
-  instance.inspector = configuration.inspect;
-  std::vector<bridge::ServiceFactory> services = shippedServices();
-  for (auto& factory : extraServices) services.push_back(std::move(factory));
-  NotificationCenter notifications;
-  MainViewController::setDefaults({std::move(instance), std::move(services),
-                                   configuration.pauseAudioInBackground, &notifications});
-
-  AppDelegate delegate(std::move(configuration), notifications);
-  return delegate.run(argc > 0 ? argv[0] : "cabinet");
+  Shell shell(std::move(configuration), std::move(extraServices));
+  return shell.run(argc > 0 ? argv[0] : "cabinet");
 }
 
 }  // namespace cabinet::app

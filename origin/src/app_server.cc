@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <string_view>
 #include <thread>
@@ -12,7 +13,6 @@
 #include "app_listener.h"
 #include "cabinet/base/fd_io.h"
 #include "cabinet/base/object_ptr.h"
-#include "cabinet/origin/app_origin.h"
 #include "cabinet/origin/content_handler.h"
 #include "request_head.h"
 
@@ -24,9 +24,8 @@ constexpr std::size_t kChunkSize = 512 * 1024;
 
 // A request that found the process out of descriptors waits for some to come
 // back (as accepting does) rather than failing a file that is there: tried
-// again this often, for up to about five seconds, then answered 503.
+// again this often, for up to Options::descriptorWaitMs, then answered 503.
 constexpr guint kOutOfResourcesRetryMs = 50;
-constexpr int kOutOfResourcesRetries = 100;
 
 // The rest of a file response, fed to the message a chunk at a time; through
 // a decoder when the client cannot decode the stored encoding itself.
@@ -162,7 +161,9 @@ struct AppServer::Impl {
   explicit Impl(const Options& options)
       : handler(options.webRoot),
         crossOriginIsolated(options.crossOriginIsolated),
-        maxConnections(options.maxConnections) {}
+        maxConnections(options.maxConnections),
+        outOfResourcesRetries(std::max(1, options.descriptorWaitMs / int(kOutOfResourcesRetryMs))) {
+  }
   ~Impl() {
     // Quit from inside the loop: a quit that came before the loop ran would be lost.
     if (loop) {
@@ -187,6 +188,7 @@ struct AppServer::Impl {
   const ContentHandler handler;
   const bool crossOriginIsolated;
   const std::size_t maxConnections;
+  const int outOfResourcesRetries;
   int port = 0;
   std::string origin;  // http://127.0.0.1:PORT
   std::string host;    // 127.0.0.1:PORT, the only Host answered
@@ -244,8 +246,8 @@ void AppServer::Impl::retryLater(SoupServerMessage* message) const {
   };
   soup_server_message_pause(message);
   GSource* source = g_timeout_source_new(kOutOfResourcesRetryMs);
-  auto* retry = new Retry{this, SOUP_SERVER_MESSAGE(g_object_ref(message)), source, 0,
-                          kOutOfResourcesRetries};
+  auto* retry =
+      new Retry{this, SOUP_SERVER_MESSAGE(g_object_ref(message)), source, 0, outOfResourcesRetries};
   // A client that leaves while its request waits takes the wait with it.
   retry->disconnected = g_signal_connect_swapped(
       message, "disconnected", G_CALLBACK(+[](Retry* retry) { g_source_destroy(retry->source); }),
@@ -437,34 +439,6 @@ Result<std::unique_ptr<AppServer>> AppServer::start(const Options& options) {
   Result<> result = started.get();
   if (!result) return result.error();
   return std::unique_ptr<AppServer>(new AppServer(std::move(impl)));
-}
-
-namespace {
-
-std::unique_ptr<AppServer>& processServer() {
-  static std::unique_ptr<AppServer> server;
-  return server;
-}
-
-}  // namespace
-
-Result<> startAppServer(const AppServer::Options& options) {
-  auto& server = processServer();
-  if (server) return {};
-  auto started = AppServer::start(options);
-  if (!started) return started.error();
-  server = std::move(started.value());
-  return {};
-}
-
-const std::string& appOrigin() {
-  static const std::string none;
-  const auto& server = processServer();
-  return server ? server->origin() : none;
-}
-
-std::string appIndexUrl() {
-  return appOrigin() + "/index.html";
 }
 
 }  // namespace cabinet::origin

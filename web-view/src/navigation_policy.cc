@@ -5,13 +5,19 @@
 #include "cabinet/base/object_ptr.h"
 #include "cabinet/bridge/log.h"
 #include "cabinet/bridge/origin.h"
-#include "cabinet/origin/app_origin.h"
 
 namespace cabinet::webview {
 namespace {
 
-bool isAppUri(const char* uri) {
-  return uri && bridge::urlHasOrigin(uri, origin::appOrigin());
+constexpr const char* kAppOriginKey = "cabinet-app-origin";
+
+// The game's origin, kept on the web view by installNavigationPolicy.
+const std::string& appOriginOf(WebKitWebView* view) {
+  return *static_cast<const std::string*>(g_object_get_data(G_OBJECT(view), kAppOriginKey));
+}
+
+bool isAppUri(const char* uri, const std::string& appOrigin) {
+  return uri && bridge::urlHasOrigin(uri, appOrigin);
 }
 
 bool isWebUri(const char* uri) {
@@ -42,7 +48,7 @@ void divert(WebKitPolicyDecision* decision, const char* uri) {
   webkit_policy_decision_ignore(decision);
 }
 
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
@@ -57,7 +63,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
       if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
       const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-      if (isAppUri(uri)) return FALSE;
+      if (isAppUri(uri, appOriginOf(view))) return FALSE;
       divert(decision, uri);
       return TRUE;
     }
@@ -76,8 +82,9 @@ GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
 
 // Only the main frame's loads fail here. One leaving the app fails before its
 // page commits: keeping WebKit's error page out leaves the game's page showing.
-gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer) {
-  if (isAppUri(uri)) return FALSE;
+gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error,
+                      gpointer) {
+  if (isAppUri(uri, appOriginOf(view))) return FALSE;
   const bool refusedHere = g_error_matches(
       error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
   if (!refusedHere && isWebUri(uri)) openInBrowser(uri);
@@ -97,19 +104,21 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (webkit_web_view_can_go_back(view)) {
     webkit_web_view_go_back(view);
   } else {
-    webkit_web_view_load_uri(view, origin::appIndexUrl().c_str());
+    webkit_web_view_load_uri(view, (appOriginOf(view) + "/index.html").c_str());
   }
 }
 
 }  // namespace
 
-bool leaveForBrowser(const char* uri) {
-  if (!isWebUri(uri) || isAppUri(uri)) return false;
+bool leaveForBrowser(const char* uri, const std::string& appOrigin) {
+  if (!isWebUri(uri) || isAppUri(uri, appOrigin)) return false;
   openInBrowser(uri);
   return true;
 }
 
-void installNavigationPolicy(WebKitWebView* webView) {
+void installNavigationPolicy(WebKitWebView* webView, const std::string& appOrigin) {
+  g_object_set_data_full(G_OBJECT(webView), kAppOriginKey, new std::string(appOrigin),
+                         [](gpointer text) { delete static_cast<std::string*>(text); });
   g_signal_connect(webView, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);
   g_signal_connect(webView, "decide-policy", G_CALLBACK(&onDecidePolicy), nullptr);
   g_signal_connect(webView, "load-failed", G_CALLBACK(&onLoadFailed), nullptr);

@@ -11,6 +11,9 @@ namespace {
 
 using cabinet::extension::RuntimeInit;
 
+// Kept for the web process's life: WebKit calls the entry point once per web
+// process and its signals carry no object of ours. One web process serves
+// one game's web context, so this is that game's.
 RuntimeInit& runtimeInit() {
   static RuntimeInit init;
   return init;

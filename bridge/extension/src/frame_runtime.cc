@@ -22,6 +22,8 @@ struct Realm {
 };
 
 // page id -> realm -> receiver. The web process runs pages on its main thread only.
+// The web process's (see runtimeInit in extension.cc): WebKit's signals
+// carry no object to hold it.
 std::map<std::uint64_t, std::map<std::string, Realm>>& realms() {
   static std::map<std::uint64_t, std::map<std::string, Realm>> table;
   return table;

@@ -28,6 +28,10 @@ class AppServer {
     bool crossOriginIsolated = true;
     // Open connections at most; beyond, the oldest idle one is closed.
     std::size_t maxConnections = 256;
+    // How long a request found while the process is out of descriptors waits
+    // for some to come back before it is answered 503 (counted in retries,
+    // so longer on a slow machine).
+    int descriptorWaitMs = 5000;
   };
 
   // The reason, when the port cannot be had.
