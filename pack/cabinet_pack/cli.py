@@ -26,22 +26,32 @@ from .icons import make_icons
 from .manifest import read_game
 
 
-def pack(tools, app, out, maintainer, runtime, work, icons):
-    """Writes the outputs in a hidden folder of OUT_DIR, then moves them in."""
+def outputs(runtime):
+    """What a run makes, in the order it is printed: each a function of
+    (tools, app, staging folder, maintainer, work folder, icons, today)."""
+    return [
+        lambda t, a, out, m, w, i, d: make_deb(t, a, out, m, w, i, d),
+        lambda t, a, out, m, w, i, d: make_archive(t, a, out, w, i, d),
+        lambda t, a, out, m, w, i, d: make_flatpak(t, a, out, w, i, d, runtime),
+    ]
+
+
+def pack(tools, app, out, maintainer, makers, work, icons):
+    """Writes the outputs in a hidden folder of OUT_DIR, then moves them in;
+    answers the path of every output."""
     today = datetime.date.today().isoformat()
     staging = tempfile.mkdtemp(prefix=".cabinet-pack-", dir=out)
     try:
-        made = [make_deb(tools, app, staging, maintainer, work, icons, today),
-                make_archive(tools, app, staging, work, icons, today),
-                make_flatpak(tools, app, staging, work, icons, today, runtime)]
-        final = []
-        for path in made + [os.path.join(staging, f"{app['app_id']}.flatpak")]:
-            target = os.path.join(out, os.path.basename(path))
+        made = [make(tools, app, staging, maintainer, work, icons, today) for make in makers]
+        # What else a maker left in the staging folder (the Flatpak's sources)
+        # moves in with the outputs but is not printed as one.
+        extra = sorted(set(os.listdir(staging)) - {os.path.basename(path) for path in made})
+        for name in [os.path.basename(path) for path in made] + extra:
+            target = os.path.join(out, name)
             if os.path.isdir(target) and not os.path.islink(target):
                 shutil.rmtree(target)
-            os.replace(path, target)
-            final.append(target)
-        return final[:3]
+            os.replace(os.path.join(staging, name), target)
+        return [os.path.join(out, os.path.basename(path)) for path in made]
     finally:
         shutil.rmtree(staging, ignore_errors=True)
 
@@ -85,7 +95,7 @@ def main(tools, argv=None):
             except OSError as e:
                 raise PackError(f"{args.out}: cannot be made: {e.strerror}")
             created = out
-        made = pack(tools, app, out, maintainer, args.gnome_runtime, work, icons)
+        made = pack(tools, app, out, maintainer, outputs(args.gnome_runtime), work, icons)
     except PackError as e:
         print(f"cabinet-pack: {one_line(e)}", file=sys.stderr)
         status = EXIT_REFUSED

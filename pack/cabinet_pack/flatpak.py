@@ -4,6 +4,7 @@ APPID.flatpak/: the shell built from its own source, the game as packed."""
 import hashlib
 import json
 import os
+import re
 import shutil
 import tarfile
 
@@ -38,28 +39,16 @@ FLATPAK_LIBRARIES = [
     },
 ]
 
-def yaml(value, indent=0):
-    """Block-style YAML; every string quoted as JSON, which YAML reads alike."""
-    pad = "  " * indent
-    if isinstance(value, dict):
-        lines = []
-        for key, item in value.items():
-            if isinstance(item, (dict, list)) and item:
-                lines.append(f"{pad}{key}:")
-                lines.append(yaml(item, indent + 1))
-            else:
-                lines.append(f"{pad}{key}: {yaml(item)}")
-        return "\n".join(lines)
-    if isinstance(value, list):
-        lines = []
-        for item in value:
-            if isinstance(item, dict):
-                body = yaml(item, indent + 1).lstrip()
-                lines.append(f"{pad}- {body}")
-            else:
-                lines.append(f"{pad}- {yaml(item)}")
-        return "\n".join(lines)
-    return json.dumps(value)
+def manifest_text(manifest):
+    """The manifest as JSON, which YAML reads as it stands: flatpak-builder
+    takes it under the .yml name users are told about, and no YAML writer is
+    needed. The comment line is YAML's, before the JSON document."""
+    app_id = manifest["app-id"]
+    text = json.dumps(manifest, indent=2, ensure_ascii=False)
+    # JSON leaves these raw, YAML readers refuse them raw: both read the escape.
+    text = re.sub("[\x7f-\x9f\u2028\u2029\ufffe\uffff]", lambda c: f"\\u{ord(c.group()):04x}", text)
+    return (f"# Build: flatpak-builder --user --install --install-deps-from=flathub build-dir "
+            f"{app_id}.flatpak.yml\n" + text + "\n")
 
 
 def sha256(path):
@@ -137,6 +126,5 @@ def make_flatpak(tools, app, out, work, icons, today, runtime):
         ],
     }
     target = os.path.join(out, f"{app_id}.flatpak.yml")
-    write(target, "# Build: flatpak-builder --user --install --install-deps-from=flathub "
-          f"build-dir {app_id}.flatpak.yml\n" + yaml(manifest) + "\n")
+    write(target, manifest_text(manifest))
     return target
