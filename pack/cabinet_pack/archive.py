@@ -15,6 +15,10 @@ def archive_name(app):
     return f"{app['app_id']}-{app['version']}-linux-x86_64"
 
 
+def archive_file_name(app):
+    return f"{archive_name(app)}.tar.gz"
+
+
 def launcher(app):
     # The folder may be unpacked anywhere, spaces in its path included.
     return fill("archive-launcher.sh", APP_ID=app["app_id"], COMMAND=app["command"])
@@ -27,7 +31,7 @@ def make_archive(tools, app, out, work, icons, today):
     copy_game(app, os.path.join(root, "game"))
     write(os.path.join(root, app["command"]), launcher(app), 0o755)
     share_files(app, os.path.join(root, "share"), f"{app['command']} %U", today, icons)
-    target = os.path.join(out, f"{top}.tar.gz")
+    target = os.path.join(out, archive_file_name(app))
     with tarfile.open(target, "w:gz") as tar:
         tar.add(root, arcname=top, filter=tar_plain)
     return target

@@ -1,14 +1,4 @@
-"""cabinet-pack GAME_DIR OUT_DIR [--gnome-runtime VERSION] [--maintainer "NAME <EMAIL>"]
-cabinet-pack --check GAME_DIR
-
-Makes, from a game folder and its cabinet.json, what a player installs:
-  OUT_DIR/NAME_VERSION_ARCH.deb                 a Debian package
-  OUT_DIR/APPID-VERSION-linux-x86_64.tar.gz     a folder that runs from anywhere
-  OUT_DIR/APPID.flatpak.yml                     a Flatpak manifest (+ APPID.flatpak/)
---check only checks the game folder as packing would. A refusal is one line
-naming the item and the reason, with exit status 2; OUT_DIR then holds
-nothing of this run.
-"""
+"""cabinet-pack: the command line."""
 
 import argparse
 import datetime
@@ -18,21 +8,41 @@ import shutil
 import sys
 import tempfile
 
-from .archive import make_archive
-from .debian import make_deb
-from .errors import EXIT_REFUSED, PackError, ToolError, one_line
-from .flatpak import GNOME_RUNTIME, make_flatpak
+from . import archive, debian, flatpak
+from .errors import EXIT_REFUSED, PackError, ToolError, one_line, printable
 from .icons import make_icons
 from .manifest import read_game
+from .metainfo import check_metainfo, metainfo
+
+DESCRIPTION = """\
+Makes, from a game folder, what players install:
+  OUT_DIR/NAME_VERSION_ARCH.deb               a Debian package (NAME: the app id
+                                              in lower case)
+  OUT_DIR/APPID-VERSION-linux-x86_64.tar.gz   a folder that runs from wherever it
+                                              is unpacked; its launcher's
+                                              --install-desktop adds a menu entry
+  OUT_DIR/APPID.flatpak.yml                   a Flatpak manifest, its sources in
+                                              OUT_DIR/APPID.flatpak/
+
+GAME_DIR is the game's folder: index.html and cabinet.json (appId, title,
+version, icon, developer, license, summary, description, ...).
+OUT_DIR is where the outputs go; it is made if missing, must not be inside
+GAME_DIR, and holds nothing of a refused or failed run.
+
+A refusal prints every problem found, one line each, with exit status 2."""
 
 
 def outputs(runtime):
-    """What a run makes, in the order it is printed: each a function of
-    (tools, app, staging folder, maintainer, work folder, icons, today)."""
+    """What a run makes, in the order it is printed: (the file's name, the
+    maker: a function of (tools, app, staging folder, maintainer, work folder,
+    icons, today) answering the file's path)."""
     return [
-        lambda t, a, out, m, w, i, d: make_deb(t, a, out, m, w, i, d),
-        lambda t, a, out, m, w, i, d: make_archive(t, a, out, w, i, d),
-        lambda t, a, out, m, w, i, d: make_flatpak(t, a, out, w, i, d, runtime),
+        (lambda a, arch: debian.deb_name(a, arch),
+         lambda t, a, out, m, w, i, d: debian.make_deb(t, a, out, m, w, i, d)),
+        (lambda a, arch: archive.archive_file_name(a),
+         lambda t, a, out, m, w, i, d: archive.make_archive(t, a, out, w, i, d)),
+        (lambda a, arch: flatpak.manifest_name(a),
+         lambda t, a, out, m, w, i, d: flatpak.make_flatpak(t, a, out, w, i, d, runtime)),
     ]
 
 
@@ -56,17 +66,46 @@ def pack(tools, app, out, maintainer, makers, work, icons):
         shutil.rmtree(staging, ignore_errors=True)
 
 
+def check(tools, game, maintainer, work):
+    """(app, icons, warnings) when GAME_DIR can be packed; a PackError holding
+    every problem found otherwise."""
+    app = read_game(tools, game)
+    problems = app.pop("problems")
+    developer = app["manifest"].get("developer")
+    if maintainer or isinstance(developer, dict) and {"name", "email"} <= developer.keys():
+        maintainer = maintainer or f"{developer['name']} <{developer['email']}>"
+        if not re.fullmatch(r"[^<>,\x00-\x1f]+ <[^<>@\s]+@[^<>@\s]+>", maintainer):
+            problems.append(f'--maintainer {maintainer!r}: must read "NAME <EMAIL>"')
+    icons = None
+    if app["icon"] and app["app_id"]:
+        try:
+            icons = make_icons(tools, app, work)
+        except PackError as e:
+            problems += e.problems
+    warnings = []
+    # The metainfo needs every key packing needs.
+    if not problems:
+        text = metainfo(app, datetime.date.today().isoformat())
+        found, warnings = check_metainfo(text, work, app["app_id"])
+        problems += found
+    if problems:
+        raise PackError(*problems)
+    return app, maintainer, icons, warnings
+
+
 def main(tools, argv=None):
     parser = argparse.ArgumentParser(
         prog="cabinet-pack",
-        description="Pack a Cabinet game as a Debian package, a relocatable archive "
-                    "and a Flatpak manifest.")
-    parser.add_argument("game", metavar="GAME_DIR")
-    parser.add_argument("out", metavar="OUT_DIR", nargs="?")
+        usage="%(prog)s GAME_DIR OUT_DIR [--gnome-runtime VERSION] [--maintainer \"NAME <EMAIL>\"]\n"
+              "       %(prog)s --check GAME_DIR",
+        description=DESCRIPTION, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("game", metavar="GAME_DIR", help=argparse.SUPPRESS)
+    parser.add_argument("out", metavar="OUT_DIR", nargs="?", help=argparse.SUPPRESS)
     parser.add_argument("--check", action="store_true",
-                        help="check GAME_DIR as packing would, and write nothing")
-    parser.add_argument("--gnome-runtime", default=GNOME_RUNTIME, metavar="VERSION",
-                        help=f"the Flatpak's GNOME runtime (default {GNOME_RUNTIME})")
+                        help="check GAME_DIR as packing would, write nothing, and say what "
+                             "packing would make")
+    parser.add_argument("--gnome-runtime", default=flatpak.GNOME_RUNTIME, metavar="VERSION",
+                        help=f"the Flatpak's GNOME runtime (default {flatpak.GNOME_RUNTIME})")
     parser.add_argument("--maintainer", help='"NAME <EMAIL>" for the Debian package '
                         "(default: the manifest's developer)")
     args = parser.parse_args(argv)
@@ -74,17 +113,19 @@ def main(tools, argv=None):
         parser.error("OUT_DIR is needed (or --check)")
     created = None
     work = tempfile.mkdtemp(prefix="cabinet-pack-")
+    made = []
     try:
         game = os.path.realpath(args.game)
         if not re.fullmatch(r"[0-9]+(\.[0-9]+)?", args.gnome_runtime):
             raise PackError(f"--gnome-runtime {args.gnome_runtime!r}: a GNOME version such as 50")
-        app = read_game(tools, game)
-        developer = app["manifest"]["developer"]
-        maintainer = args.maintainer or f"{developer['name']} <{developer['email']}>"
-        if not re.fullmatch(r"[^<>,\x00-\x1f]+ <[^<>@\s]+@[^<>@\s]+>", maintainer):
-            raise PackError(f'--maintainer {maintainer!r}: must read "NAME <EMAIL>"')
-        icons = make_icons(tools, app, work)
+        app, maintainer, icons, warnings = check(tools, game, args.maintainer, work)
+        for warning in warnings:
+            print(f"cabinet-pack: warning: {printable(warning)}", file=sys.stderr)
+        makers = outputs(args.gnome_runtime)
         if args.check:
+            arch = debian.architecture()
+            names = [name(app, arch) for name, _ in makers]
+            print(printable(f"cabinet-pack: ready to pack {app['app_id']}: {', '.join(names)}"))
             return 0
         out = os.path.realpath(args.out)
         if os.path.commonpath([out, game]) == game:
@@ -95,19 +136,20 @@ def main(tools, argv=None):
             except OSError as e:
                 raise PackError(f"{args.out}: cannot be made: {e.strerror}")
             created = out
-        made = pack(tools, app, out, maintainer, outputs(args.gnome_runtime), work, icons)
+        made = pack(tools, app, out, maintainer, [make for _, make in makers], work, icons)
     except PackError as e:
-        print(f"cabinet-pack: {one_line(e)}", file=sys.stderr)
+        for problem in e.problems:
+            print(f"cabinet-pack: {printable(one_line(problem))}", file=sys.stderr)
         status = EXIT_REFUSED
     except ToolError as e:
-        print(f"cabinet-pack: {one_line(e)}", file=sys.stderr)
+        print(f"cabinet-pack: {printable(one_line(e))}", file=sys.stderr)
         status = 1
     except OSError as e:
-        print(f"cabinet-pack: {e.filename or ''}: {e.strerror}", file=sys.stderr)
+        print(f"cabinet-pack: {printable(e.filename or '')}: {e.strerror}", file=sys.stderr)
         status = 1
     else:
         for path in made:
-            print(path)
+            print(printable(path))
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -11,7 +11,7 @@ from .command import owners
 from .errors import ToolError
 from .files import gzipped, write
 from .gamefiles import copy_game
-from .metainfo import paragraphs, review_metainfo
+from .metainfo import paragraphs
 from .share import share_files
 from .templates import fill
 from .tools import run
@@ -125,7 +125,6 @@ def make_deb(tools, app, out, maintainer, work, icons, today):
     write(root + launcher,
           launcher_script(f"/usr/lib/{package}/cabinet", f"/usr/share/{package}/game"), 0o755)
     share_files(app, os.path.join(root, "usr", "share"), f"{launcher} %U", today, icons)
-    review_metainfo(os.path.join(root, "usr", "share", "metainfo", f"{app['app_id']}.metainfo.xml"))
 
     doc = os.path.join(root, "usr", "share", "doc", package)
     write(os.path.join(doc, "copyright"), copyright_file(app, today[:4]))

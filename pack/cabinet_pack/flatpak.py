@@ -39,6 +39,10 @@ FLATPAK_LIBRARIES = [
     },
 ]
 
+def manifest_name(app):
+    return f"{app['app_id']}.flatpak.yml"
+
+
 def manifest_text(manifest):
     """The manifest as JSON, which YAML reads as it stands: flatpak-builder
     takes it under the .yml name users are told about, and no YAML writer is
@@ -125,6 +129,6 @@ def make_flatpak(tools, app, out, work, icons, today, runtime):
             },
         ],
     }
-    target = os.path.join(out, f"{app_id}.flatpak.yml")
+    target = os.path.join(out, manifest_name(app))
     write(target, manifest_text(manifest))
     return target

@@ -1,32 +1,48 @@
 """The game as packing needs it: the manifest as the shell reads it, the keys
 packing needs on top, the launcher's name and the game's files, all checked
-before anything is written."""
+before anything is written, every problem found reported at once."""
 
 import json
 import os
 import re
 import subprocess
-import sys
 
 from .command import check_command, default_command
 from .errors import PackError
 from .gamefiles import scan_game
+from .metainfo import xml_unsafe
 
 # File names in OUT_DIR hold the app id: it must leave room in NAME_MAX.
 MAX_APP_ID = 128
 NEEDED = ("appId", "title", "version", "icon", "developer", "license", "summary", "description")
 
 
-def shell_manifest(tools, game):
-    """The manifest as the shell reads it, or the shell's own refusal."""
+def shell_check(tools, game):
+    """(manifest, problems) as `cabinet --check-manifest` answers: the keys
+    the shell accepted, and every problem as {"key", "level", "message"}."""
     found = subprocess.run([tools.path("cabinet"), "--check-manifest", game],
                            capture_output=True, text=True)
-    lines = [line for line in found.stderr.splitlines() if line.strip()]
-    if found.returncode != 0:
-        words = lines[0] if lines else f"exit status {found.returncode}"
-        raise PackError(words.removeprefix("cabinet: "))
-    warnings = [line.removeprefix("cabinet: ") for line in lines]
-    return json.loads(found.stdout), warnings
+    try:
+        answer = json.loads(found.stdout)
+    except ValueError:
+        answer = None
+    if isinstance(answer, dict) and isinstance(answer.get("problems"), list):
+        return answer.get("manifest") or {}, answer["problems"]
+    # A shell that prints the manifest alone, its refusal or warnings on
+    # standard error.
+    lines = [line.removeprefix("cabinet: ") for line in found.stderr.splitlines() if line.strip()]
+
+    if found.returncode != 0 or not isinstance(answer, dict):
+        line = lines[0] if lines else f"cabinet --check-manifest: exit status {found.returncode}"
+        return {}, [{"key": "", "level": "error", "message": line}]
+    return answer, [{"key": "?", "level": "warning", "message": line.removeprefix("cabinet.json: ")}
+                    for line in lines]
+
+
+def problem_line(problem):
+    """A problem of the shell's as one line of the packer's refusal."""
+    message = str(problem.get("message", ""))
+    return f"cabinet.json: {message}" if problem.get("key") else message
 
 
 def package_name(app_id):
@@ -36,40 +52,59 @@ def package_name(app_id):
     return package
 
 
+def needed_problem(key):
+    if key == "developer":
+        return ('cabinet.json: "developer" is needed to ship the game (stores and the package '
+                'name its maintainer): add "developer": {"name": "...", "email": "..."}')
+    return f'cabinet.json: "{key}" is needed to ship the game'
+
+
 def read_game(tools, game):
-    """Everything packing needs, checked before anything is written."""
+    """Everything packing needs, checked before anything is written, with
+    "problems": every one found (a PackError when nothing more can be read)."""
     if not os.path.isdir(game):
         raise PackError(f"{game}: no folder")
-    manifest, warnings = shell_manifest(tools, game)
-    for key in NEEDED:
-        if key in manifest:
-            continue
-        if key == "developer":
-            raise PackError('cabinet.json: "developer" is needed to ship the game (stores and the '
-                            'package name its maintainer): add "developer": {"name": "...", '
-                            '"email": "..."}')
-        raise PackError(f'cabinet.json: "{key}" is needed to ship the game')
-    app_id = manifest["appId"]
-    if len(app_id) > MAX_APP_ID:
-        raise PackError(f'cabinet.json: "appId" is too long to name the files packed from it: '
-                        f"{len(app_id)} characters, at most {MAX_APP_ID}")
-    icon = os.path.realpath(os.path.join(game, manifest["icon"]))
-    if os.path.commonpath([icon, game]) != game or not os.path.isfile(icon):
-        raise PackError(f'cabinet.json: the icon "{manifest["icon"]}" is no file inside the game '
-                        "folder")
-    package = package_name(app_id)
-    command = manifest.get("command") or default_command(app_id)
-    if not command:
-        raise PackError('cabinet.json: "appId" gives no command name: set "command"')
-    check_command(command, package, "command" in manifest)
-    folders, files = scan_game(game)
-    for warning in warnings:
-        print(f"cabinet-pack: warning: {warning}", file=sys.stderr)
+    manifest, shell_problems = shell_check(tools, game)
+    # The packer ships what the shell runs, and refuses what it only warns of.
+    problems = [problem_line(p) for p in shell_problems]
+    if any(not p.get("key") and p.get("level") == "error" for p in shell_problems):
+        raise PackError(*problems)  # no manifest to check further
+    faulty = {str(p.get("key", "")).split(".")[0] for p in shell_problems}
+    problems += [needed_problem(k) for k in NEEDED if k not in manifest and k not in faulty]
+
+    app_id = manifest.get("appId")
+    package = command = icon = None
+    if app_id:
+        if len(app_id) > MAX_APP_ID:
+            problems.append(f'cabinet.json: "appId" is too long to name the files packed from it: '
+                            f"{len(app_id)} characters, at most {MAX_APP_ID}")
+        package = package_name(app_id)
+        command = manifest.get("command") or default_command(app_id)
+        if not command:
+            problems.append('cabinet.json: "appId" gives no command name: set "command"')
+        else:
+            try:
+                check_command(command, package, "command" in manifest)
+            except PackError as e:
+                problems += e.problems
+    if "icon" in manifest and "icon" not in faulty:
+        icon = os.path.realpath(os.path.join(game, manifest["icon"]))
+        if os.path.commonpath([icon, game]) != game or not os.path.isfile(icon):
+            problems.append(f'cabinet.json: the icon "{manifest["icon"]}" is no file inside the '
+                            "game folder")
+            icon = None
+    try:
+        folders, files = scan_game(game)
+    except PackError as e:
+        problems += e.problems
+        folders, files = [], []
+    problems += xml_unsafe(manifest)
     return {
+        "problems": list(dict.fromkeys(problems)),
         "manifest": manifest,
         "app_id": app_id,
-        "title": manifest["title"],
-        "version": manifest["version"],
+        "title": manifest.get("title"),
+        "version": manifest.get("version"),
         "icon": icon,
         "schemes": manifest.get("urlSchemes", []),
         "package": package,

@@ -1,10 +1,11 @@
 """AppStream metainfo (APPID.metainfo.xml): what software centres and stores
 show of the game."""
 
+import os
 import re
 import shutil
 import subprocess
-import sys
+import xml.etree.ElementTree as ElementTree
 from xml.sax.saxutils import escape, quoteattr
 
 from .desktop import categories
@@ -75,14 +76,52 @@ def metainfo(app, today):
     return "\n".join(out) + "\n"
 
 
-def review_metainfo(path):
-    """What a store's check would say of the manifest's own words (a short
-    description, say), as warnings; an upper-case app id is the studio's choice."""
+# What XML 1.0 cannot carry: most C0 controls, lone surrogates, U+FFFE, U+FFFF.
+XML_UNSAFE = re.compile("[^\t\n\r\x20-\ud7ff\ue000-\ufffd\U00010000-\U0010ffff]")
+
+
+def xml_unsafe(value, key=""):
+    """Problems for each text of the manifest that XML cannot carry, named by key."""
+    if isinstance(value, dict):
+        return [p for name, item in value.items()
+                for p in xml_unsafe(item, f"{key}.{name}" if key else name)]
+    if isinstance(value, list):
+        return [p for index, item in enumerate(value) for p in xml_unsafe(item, f"{key}[{index}]")]
+    found = XML_UNSAFE.search(value) if isinstance(value, str) else None
+    if not found:
+        return []
+    return [f'cabinet.json: "{key}" holds U+{ord(found.group()):04X}, which the metainfo (XML) '
+            "cannot carry"]
+
+
+def check_metainfo(text, folder, app_id):
+    """(problems, warnings) of a metainfo file: it must parse as XML, and
+    what appstreamcli calls an error refuses it; its other remarks (a short
+    description, say) are what a store's review would say, as warnings. An
+    upper-case app id is the studio's choice."""
+    try:
+        ElementTree.fromstring(text.encode())
+    except ElementTree.ParseError as e:
+        return [f"cabinet.json: the metainfo would not be well-formed XML ({e}): a text key "
+                "holds a character XML cannot carry"], []
     if not shutil.which("appstreamcli"):
-        return
+        return [], []
+    path = os.path.join(folder, f"{app_id}.metainfo.xml")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
     found = subprocess.run(["appstreamcli", "validate", "--pedantic", "--no-net", "--no-color", path],
                            capture_output=True, text=True)
+    problems, warnings = [], []
     for line in found.stdout.splitlines():
-        remark = re.match(r"^[EWIP]: [^ ]+ ([a-z0-9-]+)", line)
-        if remark and remark.group(1) != "cid-contains-uppercase-letter":
-            print(f"cabinet-pack: warning: appstreamcli: {line[3:].strip()}", file=sys.stderr)
+        remark = re.match(r"^([EWIP]): [^ ]+ ([a-z0-9-]+)", line)
+        if not remark or remark.group(2) == "cid-contains-uppercase-letter":
+            continue
+        words = f"appstreamcli: {line[3:].strip()}"
+        if remark.group(1) == "E":
+            problems.append(f"cabinet.json: the metainfo is refused by {words}")
+        else:
+            warnings.append(words)
+    if found.returncode != 0 and not problems and "Validation failed" not in found.stdout:
+        problems.append(f"appstreamcli validate failed ({found.returncode}): "
+                        f"{' '.join((found.stderr or found.stdout).split())}")
+    return problems, warnings

@@ -1,7 +1,9 @@
+import shutil
+import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from cabinet_pack.metainfo import metainfo, paragraphs
+from cabinet_pack.metainfo import check_metainfo, metainfo, paragraphs, xml_unsafe
 from fixtures import app
 
 
@@ -47,6 +49,42 @@ class MetainfoTest(unittest.TestCase):
 
     def test_paragraphs(self):
         self.assertEqual(paragraphs("  one\ntwo  \n \n\nthree\n"), ["one two", "three"])
+
+
+
+class CheckMetainfoTest(unittest.TestCase):
+    def check(self, text):
+        with tempfile.TemporaryDirectory() as folder:
+            return check_metainfo(text, folder, "org.example.TileGame")
+
+    def test_text_xml_cannot_carry_is_refused(self):
+        for title in ("non\ufffecharacter", "non\uffffcharacter", "bell\x07", "escape\x1b[2J"):
+            with self.subTest(title=title):
+                problems, _ = self.check(metainfo(app(title=title), "2026-01-02"))
+                self.assertEqual(len(problems), 1)
+                self.assertIn("would not be well-formed XML", problems[0])
+
+    def test_keys_whose_text_xml_cannot_carry_are_named(self):
+        manifest = app(title="a\ufffeb", developer={"name": "x\x01", "email": "a@b.example"},
+                       releases=[{"version": "1", "date": "2026-01-01", "description": "\ud800"}],
+                       summary="tab\tand line\nand \U0001f600")["manifest"]
+        self.assertEqual(xml_unsafe(manifest), [
+            'cabinet.json: "title" holds U+FFFE, which the metainfo (XML) cannot carry',
+            'cabinet.json: "developer.name" holds U+0001, which the metainfo (XML) cannot carry',
+            'cabinet.json: "releases[0].description" holds U+D800, which the metainfo (XML) '
+            "cannot carry",
+        ])
+
+    @unittest.skipUnless(shutil.which("appstreamcli"), "appstreamcli is not installed")
+    def test_appstreamcli_errors_refuse_its_remarks_warn(self):
+        problems, warnings = self.check(metainfo(app(), "2026-01-02"))
+        self.assertEqual(problems, [])
+        self.assertFalse(any("cid-contains-uppercase-letter" in w for w in warnings))
+        no_launchable = "\n".join(line for line in metainfo(app(), "2026-01-02").splitlines()
+                                  if "<launchable" not in line)
+        problems, _ = self.check(no_launchable)
+        self.assertEqual(len(problems), 1)
+        self.assertIn("desktop-app-launchable-missing", problems[0])
 
 
 if __name__ == "__main__":

@@ -65,16 +65,18 @@ def check_row(index, row):
         shell_ok = status == 0 and (row["warns"] in said if "warns" in row else said == "")
     shell_words = said
 
-    status, said = run([pack, "--check", game])
+    done = subprocess.run([pack, "--check", game], capture_output=True, text=True)
+    status, said, ready = done.returncode, done.stderr.strip(), done.stdout.strip()
     lines = said.splitlines()
-    if refusal:
-        # The shell's words, as the packer's one line.
-        pack_ok = (status == 2 and len(lines) == 1
-                   and lines[0] == "cabinet-pack: " + shell_words.removeprefix("cabinet: "))
-    elif "pack" in row:
-        pack_ok = status == 2 and row["pack"] in lines[-1] and lines[-1].startswith("cabinet-pack: ")
+    # The packer refuses every problem the shell finds (what the shell only
+    # warns of too), each on its own line, with what packing adds.
+    expected = refusal and shell_words.removeprefix("cabinet: ")
+    expected = expected or row.get("pack") or row.get("warns")
+    if expected:
+        pack_ok = (status == 2 and lines and all(line.startswith("cabinet-pack: ") for line in lines)
+                   and any(expected in line for line in lines))
     else:
-        pack_ok = status == 0
+        pack_ok = status == 0 and ready.startswith("cabinet-pack: ready to pack ")
 
     schema_valid = validator.is_valid(manifest)
     schema_ok = schema_valid == row.get("schema", not refusal and "warns" not in row)
@@ -83,7 +85,7 @@ def check_row(index, row):
     if not shell_ok:
         why.append(f"shell said {shell_words!r}")
     if not pack_ok:
-        why.append(f"cabinet-pack said {said!r} ({status})")
+        why.append(f"cabinet-pack said {said or ready!r} ({status})")
     if not schema_ok:
         why.append("the schema " + ("accepts it" if schema_valid else "refuses it: " +
                                     next(validator.iter_errors(manifest)).message))
