@@ -36,8 +36,8 @@ class ReadGameTest(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    # The launcher-name check asks dpkg and apt (test_command and the shipping
-    # tests cover it): left out of the refusals for speed.
+    # The launcher-name check asks dpkg and apt (engine.shipping.manifests
+    # covers it): left out here for speed.
     def problems(self, stdout, stderr="", status=0):
         with mock.patch("cabinet_pack.manifest.check_command"):
             try:
@@ -85,7 +85,9 @@ class ReadGameTest(unittest.TestCase):
         self.assertEqual(problems, ['cabinet.json: "appId" is needed'])
 
     def test_a_clean_manifest_reads(self):
-        app = read_game(FakeShell(self.tmp.name, self.report(self.manifest)), self.game)
+        with mock.patch("cabinet_pack.manifest.check_command") as check_command:
+            app = read_game(FakeShell(self.tmp.name, self.report(self.manifest)), self.game)
+        check_command.assert_called_once_with("table-game-of-tiles", "org.example.tilegame", True)
         self.assertEqual((app["package"], app["command"]), ("org.example.tilegame",
                                                             "table-game-of-tiles"))
         self.assertEqual(sorted(rel for rel, _ in app["files"]), ["icon.svg", "index.html"])
