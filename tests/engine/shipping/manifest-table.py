@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The shared table of manifests through the shell (cabinet --check-manifest),
 the packer (cabinet-pack --check) and the schema (Debian's python3-jsonschema):
-all three agree on every row. Then a table of launcher names.
+all three agree on every row, the packer refusing every problem the shell
+finds (what the shell only warns of too) and saying "ready to pack" otherwise.
+Then a table of launcher names.
 
   manifest-table.py CABINET CABINET-PACK CASES.json SCHEMA.json
 """
