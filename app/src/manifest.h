@@ -64,6 +64,14 @@ struct Manifest {
   std::optional<bool> network;  // the Flatpak asks for the network only then
 };
 
+// Something wrong with a manifest, as --check-manifest lists it.
+struct ManifestProblem {
+  std::string key;      // "window.width"; "" for the file as a whole
+  bool error = false;   // the shell does not run the game
+  bool store = false;   // a value only packing needs
+  std::string message;  // one line, control characters escaped
+};
+
 // A manifest the shell accepts, and what it noticed on the way.
 struct ManifestReading {
   Manifest manifest;  // all fields empty without a file

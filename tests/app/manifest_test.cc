@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "manifest_keys.h"
 #include "shell_configuration.h"
 
 namespace cabinet::app {
@@ -203,6 +204,27 @@ TEST(Manifest, SchemaHoldsTheShellsTables) {
     ids.push_back(id);
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, list(contentRatingIds()));
+}
+
+// The schema in the tree is what the declarations give (scripts/manifest-tables
+// --write makes it), so an editor checks what the shell checks.
+TEST(Manifest, SchemaIsTheDeclarations) {
+  const Json inTree =
+      readJson(std::filesystem::path(CABINET_SOURCE_GAME_DIR) / "cabinet.schema.json");
+  EXPECT_EQ(inTree, Json::parse(manifestSchema().dump()))
+      << "web/cabinet.schema.json differs from app/src/manifest_keys.cc: run "
+         "scripts/manifest-tables build/cabinet . --write";
+}
+
+// Every declared key reaches the JSON printed for the packer, under its path.
+TEST(Manifest, EveryDeclaredKeyIsPrinted) {
+  const Json table = readJson(CABINET_MANIFEST_CASES);
+  const Json printed = Json::parse(manifestToJson(parseManifest(table["base"].dump())->manifest));
+  for (const ManifestKey& key : manifestKeys()) {
+    const std::string parent(key.parent()), name(key.name());
+    const Json& holder = parent.empty() ? printed : printed.at(parent);
+    EXPECT_TRUE(holder.contains(name)) << key.path << " is declared but not printed";
+  }
 }
 
 TEST(Manifest, SchemesAGameMayClaim) {
