@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "app_delegate.h"
@@ -62,13 +63,14 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   }
 
   const char* dataHome = g_get_user_data_dir();
-  if (parsed->checkManifest)
-    return checkManifest(*parsed->checkManifest, {dataHome, bundledGame()}, std::cout, std::cerr);
+  if (parsed->checkManifest) return checkManifest(*parsed->checkManifest, std::cout, std::cerr);
   if (parsed->manifestKeys) return printManifestKeys(std::cout), 0;
   if (parsed->manifestSchema) return printManifestSchema(std::cout), 0;
   Result<ResolvedShell> resolved = resolveShellConfiguration(*parsed, {dataHome, bundledGame()});
   if (!resolved.ok()) {
-    std::cerr << "cabinet: " << resolved.error().message << "\n";
+    // A refused manifest gives a line per problem.
+    std::istringstream lines(resolved.error().message);
+    for (std::string line; std::getline(lines, line);) std::cerr << "cabinet: " << line << "\n";
     return kUsageError;
   }
   for (const std::string& warning : resolved->warnings) std::cerr << "cabinet: " << warning << "\n";

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -142,22 +143,34 @@ std::string lineRule(const std::string& value, std::size_t most) {
   return "";
 }
 
-Result<ManifestReading> parseManifest(const std::string& text) {
-  const Json json = Json::parse(text, nullptr, false);
-  if (json.is_discarded()) return fail("cabinet.json is not valid JSON");
-  if (!json.is_object()) return fail("cabinet.json must hold a JSON object");
+bool ManifestReading::refused() const {
+  return std::any_of(problems.begin(), problems.end(),
+                     [](const ManifestProblem& problem) { return problem.error; });
+}
+
+ManifestReading parseManifest(const std::string& text) {
   ManifestReading reading;
   ManifestProblems problems;
-  readObject(json, "", reading.manifest, problems);
-  for (ManifestProblem& problem : problems.take()) {
-    if (problem.error) return fail("cabinet.json: " + problem.message);
-    reading.warnings.push_back("cabinet.json: " + problem.message);
-  }
+  const Json json = Json::parse(text, nullptr, false);
+  if (json.is_discarded())
+    problems.unreadable("cabinet.json is not valid JSON");
+  else if (!json.is_object())
+    problems.unreadable("cabinet.json must hold a JSON object");
+  else
+    readObject(json, "", reading.manifest, problems);
+  reading.problems = problems.take();
   return reading;
 }
 
-Result<ManifestReading> readManifest(const std::filesystem::path& webRoot) {
-  const std::filesystem::path path = webRoot / "cabinet.json";
+std::string problemLine(const ManifestProblem& problem, const std::filesystem::path& file) {
+  if (problem.key.empty()) return problem.message;
+  return (problem.error ? file.string() : std::string("cabinet.json")) + ": " + problem.message;
+}
+
+namespace {
+
+// The file's bytes, or why they cannot be read.
+Result<std::string> readManifestFile(const std::filesystem::path& path) {
   const auto cannotRead = [&](int error) {
     return fail("cannot read " + path.string() + ": " + std::strerror(error));
   };
@@ -165,7 +178,7 @@ Result<ManifestReading> readManifest(const std::filesystem::path& webRoot) {
   // the check below refuses it.
   const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) {
-    if (errno == ENOENT) return ManifestReading{};
+    if (errno == ENOENT) return std::string("{}");
     return cannotRead(errno);
   }
   struct stat info {};
@@ -179,15 +192,58 @@ Result<ManifestReading> readManifest(const std::filesystem::path& webRoot) {
     text.append(buffer, got.bytes);
     if (got.bytes < sizeof buffer) break;  // the end of the file
   }
-  Result<ManifestReading> result = parseManifest(text);
-  // The shell's words, naming the file: "/games/x/cabinet.json: ..."
+  return text;
+}
+
+// The icon's absolute path when it is a file inside `webRoot`.
+std::optional<std::filesystem::path> iconInside(const std::filesystem::path& webRoot,
+                                                const std::string& icon) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path root = fs::weakly_canonical(fs::absolute(webRoot, error), error);
+  if (error) return std::nullopt;
+  const fs::path path = fs::weakly_canonical(root / icon, error);
+  const auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  if (!error && rootEnd == root.end() && pathAt != path.end() && fs::is_regular_file(path, error))
+    return path;
+  return std::nullopt;
+}
+
+}  // namespace
+
+ManifestReading readManifest(const std::filesystem::path& webRoot) {
+  const std::filesystem::path path = webRoot / "cabinet.json";
+  Result<std::string> text = readManifestFile(path);
+  if (!text.ok()) {
+    ManifestReading reading;
+    ManifestProblems problems;
+    problems.unreadable(text.error().message);
+    reading.problems = problems.take();
+    return reading;
+  }
+  ManifestReading reading = parseManifest(*text);
+  // The shell's words, naming the file: "/games/x/cabinet.json is not valid JSON"
   constexpr std::string_view kName = "cabinet.json";
-  if (result.ok() || !result.error().message.starts_with(kName)) return result;
-  return fail(path.string() + result.error().message.substr(kName.size()));
+  for (ManifestProblem& problem : reading.problems)
+    if (problem.key.empty() && problem.message.starts_with(kName))
+      problem.message = base::escapeControls(path.string()) + problem.message.substr(kName.size());
+  if (const auto& icon = reading.manifest.icon) {
+    reading.iconFile = iconInside(webRoot, *icon);
+    if (!reading.iconFile)
+      reading.problems.push_back({"icon", false, false,
+                                  base::escapeControls("the icon \"" + *icon +
+                                                       "\" is no file inside the game folder "
+                                                       "(ignored)")});
+  }
+  return reading;
+}
+
+ManifestJson manifestAsJson(const Manifest& manifest) {
+  return writeObject(manifest, "");
 }
 
 std::string manifestToJson(const Manifest& manifest) {
-  return writeObject(manifest, "").dump(2);
+  return manifestAsJson(manifest).dump(2);
 }
 
 }  // namespace cabinet::app

@@ -105,6 +105,9 @@ std::string lineRule(const std::string& value, std::size_t most);
 // bracket ("\\u0000-\\u001f..."), line breaks allowed when `lineBreaks`.
 std::string refusedCharacterClass(bool lineBreaks);
 
+// The manifest's keys as the printed manifest holds them (manifestToJson).
+ManifestJson manifestAsJson(const Manifest& manifest);
+
 // The whole JSON Schema of cabinet.json, from the declarations.
 ManifestJson manifestSchema();
 // The declarations as a JSON array, for the packer and the docs' key table.
