@@ -8,7 +8,7 @@ import re
 import subprocess
 
 from .command import check_command, default_command
-from .errors import PackError
+from .errors import PackError, ToolError, one_line
 from .gamefiles import scan_game
 from .metainfo import xml_unsafe
 
@@ -26,17 +26,10 @@ def shell_check(tools, game):
         answer = json.loads(found.stdout)
     except ValueError:
         answer = None
-    if isinstance(answer, dict) and isinstance(answer.get("problems"), list):
-        return answer.get("manifest") or {}, answer["problems"]
-    # A shell that prints the manifest alone, its refusal or warnings on
-    # standard error.
-    lines = [line.removeprefix("cabinet: ") for line in found.stderr.splitlines() if line.strip()]
-
-    if found.returncode != 0 or not isinstance(answer, dict):
-        line = lines[0] if lines else f"cabinet --check-manifest: exit status {found.returncode}"
-        return {}, [{"key": "", "level": "error", "message": line}]
-    return answer, [{"key": "?", "level": "warning", "message": line.removeprefix("cabinet.json: ")}
-                    for line in lines]
+    if not isinstance(answer, dict) or not isinstance(answer.get("problems"), list):
+        raise ToolError(f"cabinet --check-manifest answered no report (exit status "
+                        f"{found.returncode}): {one_line(found.stderr)}")
+    return answer.get("manifest") or {}, answer["problems"]
 
 
 def problem_line(problem):

@@ -5,7 +5,7 @@ import tempfile
 import unittest
 from unittest import mock
 
-from cabinet_pack.errors import PackError
+from cabinet_pack.errors import PackError, ToolError
 from cabinet_pack.manifest import read_game
 from fixtures import MANIFEST
 
@@ -77,12 +77,10 @@ class ReadGameTest(unittest.TestCase):
             {}, ("", "error", f"cannot read {self.game}/cabinet.json: Permission denied")), status=2)
         self.assertEqual(problems, [f"cannot read {self.game}/cabinet.json: Permission denied"])
 
-    def test_a_shell_that_only_warns_on_standard_error(self):
-        problems = self.problems(json.dumps(self.manifest),
-                                'cabinet: cabinet.json: unknown key "titel" (ignored)\n')
-        self.assertEqual(problems, ['cabinet.json: unknown key "titel" (ignored)'])
-        problems = self.problems("", "cabinet: cabinet.json: \"appId\" is needed\n", 2)
-        self.assertEqual(problems, ['cabinet.json: "appId" is needed'])
+    def test_a_shell_without_a_report_is_a_tool_failure(self):
+        with self.assertRaises(ToolError) as failed:
+            read_game(FakeShell(self.tmp.name, "{}", "cabinet: crashed\n", 134), self.game)
+        self.assertIn("answered no report (exit status 134): cabinet: crashed", str(failed.exception))
 
     def test_a_clean_manifest_reads(self):
         with mock.patch("cabinet_pack.manifest.check_command") as check_command:

@@ -60,23 +60,33 @@ def check_row(index, row):
     name = row["case"]
     refusal = row.get("shell")
 
-    status, said = run([cabinet, "--check-manifest", game])
-    if refusal:
-        shell_ok = status == 2 and refusal in said and len(said.splitlines()) == 1
+    done = subprocess.run([cabinet, "--check-manifest", game], capture_output=True, text=True)
+    status, said = done.returncode, done.stderr.strip()
+    try:
+        problems = json.loads(done.stdout)["problems"]
+    except (ValueError, KeyError, TypeError):
+        problems = None
+    messages = [p["message"] for p in problems or []]
+    if problems is None:
+        shell_ok = False
+    elif refusal:
+        shell_ok = status == 2 and any(refusal in m for m in messages)
     else:
-        shell_ok = status == 0 and (row["warns"] in said if "warns" in row else said == "")
+        shell_ok = status == 0 and (any(row["warns"] in m for m in messages) if "warns" in row
+                                    else messages == [])
     shell_words = said
 
     done = subprocess.run([pack, "--check", game], capture_output=True, text=True)
     status, said, ready = done.returncode, done.stderr.strip(), done.stdout.strip()
     lines = said.splitlines()
     # The packer refuses every problem the shell finds (what the shell only
-    # warns of too), each on its own line, with what packing adds.
-    expected = refusal and shell_words.removeprefix("cabinet: ")
-    expected = expected or row.get("pack") or row.get("warns")
-    if expected:
-        pack_ok = (status == 2 and lines and all(line.startswith("cabinet-pack: ") for line in lines)
-                   and any(expected in line for line in lines))
+    # warns of too), each on its own line, then what packing adds.
+    expected = [f"cabinet-pack: cabinet.json: {p['message']}" if p["key"] else
+                f"cabinet-pack: {p['message']}" for p in problems or []]
+    if expected or "pack" in row:
+        pack_ok = (status == 2 and all(line.startswith("cabinet-pack: ") for line in lines)
+                   and lines[:len(expected)] == expected
+                   and ("pack" not in row or any(row["pack"] in line for line in lines)))
     else:
         pack_ok = status == 0 and ready.startswith("cabinet-pack: ready to pack ")
 
