@@ -3,7 +3,7 @@
 import os
 import subprocess
 
-from .errors import ToolError
+from .errors import ToolError, one_line
 
 EXTENSION_NAME = "libcabinet-web-extension.so"
 SOURCE_NAME = "cabinet-source.tar.gz"
@@ -33,7 +33,6 @@ class Tools:
 
 
 def run(args, **kwargs):
-    from .errors import one_line
     try:
         return subprocess.run(args, check=True, capture_output=True, text=True, **kwargs)
     except FileNotFoundError:
