@@ -75,7 +75,7 @@ def read_game(tools, game):
         command = manifest.get("command") or default_command(app_id)
         if not command:
             problems.append('cabinet.json: "appId" gives no command name: set "command"')
-        else:
+        elif "command" not in faulty:  # the shell's problem with it is the one to mend
             try:
                 check_command(command, package, "command" in manifest)
             except PackError as e:
