@@ -8,15 +8,27 @@
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
+#include "manifest_check.h"
+#include "manifest_keys.h"
 #include "shell_configuration.h"
 
 namespace cabinet::app {
 namespace {
 
-// The failure's words, or "" when there is none.
-std::string errorOf(const Result<ManifestReading>& result) {
-  return result.ok() ? std::string() : result.error().message;
+// The refusals' lines as the shell prints them, or "" when there is none.
+std::string errorOf(const ManifestReading& reading) {
+  std::string lines;
+  for (const ManifestProblem& problem : reading.problems)
+    if (problem.error) lines += problemLine(problem, "cabinet.json") + "\n";
+  return lines;
+}
+
+std::vector<std::string> messagesOf(const ManifestReading& reading) {
+  std::vector<std::string> messages;
+  for (const ManifestProblem& problem : reading.problems) messages.push_back(problem.message);
+  return messages;
 }
 
 TEST(Manifest, ReadsEveryKey) {
@@ -25,8 +37,8 @@ TEST(Manifest, ReadsEveryKey) {
     "urlSchemes": ["game", "game-beta+x.y"],
     "window": {"fullscreen": false, "width": 1280, "height": 720, "resizable": false},
     "pauseAudioInBackground": false})");
-  ASSERT_TRUE(result.ok()) << errorOf(result);
-  const Manifest& manifest = result->manifest;
+  ASSERT_FALSE(result.refused()) << errorOf(result);
+  const Manifest& manifest = result.manifest;
   EXPECT_EQ(manifest.appId, "org.example.Game");
   EXPECT_EQ(manifest.title, "Game");
   EXPECT_EQ(manifest.version, "1.2.0");
@@ -36,29 +48,31 @@ TEST(Manifest, ReadsEveryKey) {
   EXPECT_EQ(manifest.window.width, 1280);
   EXPECT_EQ(manifest.window.height, 720);
   EXPECT_EQ(manifest.window.resizable, false);
-  EXPECT_TRUE(result->warnings.empty());
+  EXPECT_TRUE(result.problems.empty());
 }
 
 TEST(Manifest, FieldsAreOptional) {
   auto result = parseManifest("{}");
-  ASSERT_TRUE(result.ok());
-  EXPECT_FALSE(result->manifest.appId);
-  EXPECT_FALSE(result->manifest.title);
-  EXPECT_FALSE(result->manifest.version);
-  EXPECT_FALSE(result->manifest.icon);
-  EXPECT_TRUE(result->manifest.urlSchemes.empty());
-  EXPECT_FALSE(result->manifest.window.fullscreen);
-  EXPECT_FALSE(result->manifest.window.width);
+  ASSERT_TRUE(result.problems.empty());
+  EXPECT_FALSE(result.manifest.appId);
+  EXPECT_FALSE(result.manifest.title);
+  EXPECT_FALSE(result.manifest.version);
+  EXPECT_FALSE(result.manifest.icon);
+  EXPECT_TRUE(result.manifest.urlSchemes.empty());
+  EXPECT_FALSE(result.manifest.window.fullscreen);
+  EXPECT_FALSE(result.manifest.window.width);
 }
 
 TEST(Manifest, UnknownKeysAreNamedInWarnings) {
   auto result = parseManifest(
       R"({"appId": "org.example.Game", "titel": "Typo", "window": {"widht": 5, "width": 9}})");
-  ASSERT_TRUE(result.ok()) << errorOf(result);
-  EXPECT_EQ(result->manifest.window.width, 9);
-  EXPECT_EQ(result->warnings,
-            (std::vector<std::string>{"cabinet.json: unknown key \"titel\" (ignored)",
-                                      "cabinet.json: unknown key \"window.widht\" (ignored)"}));
+  ASSERT_FALSE(result.refused()) << errorOf(result);
+  EXPECT_EQ(result.manifest.window.width, 9);
+  EXPECT_EQ(messagesOf(result),
+            (std::vector<std::string>{"unknown key \"titel\" (ignored)",
+                                      "unknown key \"window.widht\" (ignored)"}));
+  EXPECT_EQ(problemLine(result.problems[0], "/games/x/cabinet.json"),
+            "cabinet.json: unknown key \"titel\" (ignored)");
 }
 
 TEST(Manifest, Errors) {
@@ -85,7 +99,7 @@ TEST(Manifest, Errors) {
   };
   for (const auto& [text, error] : cases) {
     auto result = parseManifest(text);
-    EXPECT_FALSE(result.ok()) << text;
+    EXPECT_TRUE(result.refused()) << text;
     EXPECT_NE(errorOf(result).find("cabinet.json"), std::string::npos) << text;
     EXPECT_NE(errorOf(result).find(error), std::string::npos) << text << ": " << errorOf(result);
   }
@@ -103,14 +117,14 @@ TEST(Manifest, SwitchesAreBooleans) {
     for (bool value : {true, false}) {
       auto result =
           parseManifest(std::string("{\"") + key + "\": " + (value ? "true" : "false") + "}");
-      ASSERT_TRUE(result.ok()) << errorOf(result);
-      EXPECT_EQ(result->manifest.*field, value);
-      EXPECT_TRUE(result->warnings.empty());
+      ASSERT_FALSE(result.refused()) << errorOf(result);
+      EXPECT_EQ(result.manifest.*field, value);
+      EXPECT_TRUE(result.problems.empty());
     }
-    EXPECT_FALSE(parseManifest("{}").value().manifest.*field);
+    EXPECT_FALSE(parseManifest("{}").manifest.*field);
     for (const char* wrong : {"\"false\"", "0", "null"}) {
       auto result = parseManifest(std::string("{\"") + key + "\": " + wrong + "}");
-      EXPECT_FALSE(result.ok()) << wrong;
+      EXPECT_TRUE(result.refused()) << wrong;
       EXPECT_NE(errorOf(result).find(key), std::string::npos) << wrong;
     }
   }
@@ -118,19 +132,17 @@ TEST(Manifest, SwitchesAreBooleans) {
 
 TEST(Manifest, MissingFileIsAnEmptyManifest) {
   auto result = readManifest(std::filesystem::temp_directory_path() / "no-such-cabinet-game");
-  ASSERT_TRUE(result.ok());
-  EXPECT_FALSE(result->manifest.appId);
+  EXPECT_TRUE(result.problems.empty());
+  EXPECT_FALSE(result.manifest.appId);
 }
 
 TEST(Manifest, TheBundledGameDeclaresWhatShippingNeeds) {
   auto result = readManifest(CABINET_SOURCE_GAME_DIR);
-  ASSERT_TRUE(result.ok()) << errorOf(result);
-  EXPECT_TRUE(result->warnings.empty());
-  EXPECT_TRUE(result->manifest.appId && result->manifest.title && result->manifest.version &&
-              result->manifest.icon);
-  EXPECT_EQ(result->manifest.urlSchemes, std::vector<std::string>{"starcatcher"});
-  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(CABINET_SOURCE_GAME_DIR) /
-                                               *result->manifest.icon));
+  EXPECT_TRUE(result.problems.empty()) << errorOf(result);
+  EXPECT_TRUE(result.manifest.appId && result.manifest.title && result.manifest.version &&
+              result.manifest.icon);
+  EXPECT_EQ(result.manifest.urlSchemes, std::vector<std::string>{"starcatcher"});
+  EXPECT_TRUE(result.iconFile && std::filesystem::is_regular_file(*result.iconFile));
 }
 
 using Json = nlohmann::json;
@@ -205,6 +217,74 @@ TEST(Manifest, SchemaHoldsTheShellsTables) {
   EXPECT_EQ(ids, list(contentRatingIds()));
 }
 
+// The schema in the tree is what the declarations give (scripts/manifest-tables
+// --write makes it), so an editor checks what the shell checks.
+TEST(Manifest, SchemaIsTheDeclarations) {
+  const Json inTree =
+      readJson(std::filesystem::path(CABINET_SOURCE_GAME_DIR) / "cabinet.schema.json");
+  EXPECT_EQ(inTree, Json::parse(manifestSchema().dump()))
+      << "web/cabinet.schema.json differs from app/src/manifest_keys.cc: run "
+         "scripts/manifest-tables build/cabinet . --write";
+}
+
+// Every declared key reaches the JSON printed for the packer, under its path.
+TEST(Manifest, EveryDeclaredKeyIsPrinted) {
+  const Json table = readJson(CABINET_MANIFEST_CASES);
+  const Json printed = Json::parse(manifestToJson(parseManifest(table["base"].dump()).manifest));
+  for (const ManifestKey& key : manifestKeys()) {
+    const std::string parent(key.parent()), name(key.name());
+    const Json& holder = parent.empty() ? printed : printed.at(parent);
+    EXPECT_TRUE(holder.contains(name)) << key.path << " is declared but not printed";
+  }
+}
+
+// cabinet --check-manifest: one JSON object on standard output whatever
+// happens, a line per problem on standard error, 0 when the shell would run.
+TEST(Manifest, CheckPrintsOneObjectWithEveryProblem) {
+  char pattern[] = "/tmp/cabinet-check-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir(pattern);
+  const struct {
+    const char* name;
+    const char* manifest;  // nullptr: no cabinet.json
+    bool index;            // an index.html beside it
+    int status;
+    std::vector<std::pair<std::string, std::string>> problems;  // key and level
+  } cases[] = {
+      {"no folder", nullptr, false, 2, {{"", "error"}}},
+      {"no manifest", nullptr, true, 0, {}},
+      {"no index.html", "{}", false, 2, {{"", "error"}}},
+      {"not JSON", "{", true, 2, {{"", "error"}}},
+      {"an unknown key", R"({"titel": "x"})", true, 0, {{"titel", "warning"}}},
+      {"a refusal", R"({"title": 5})", true, 2, {{"title", "error"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path game = dir / c.name;
+    if (std::string(c.name) != "no folder") std::filesystem::create_directory(game);
+    if (c.manifest) std::ofstream(game / "cabinet.json") << c.manifest;
+    if (c.index) std::ofstream(game / "index.html") << "<p>game</p>";
+    std::ostringstream out, errors;
+    EXPECT_EQ(checkManifest(game, out, errors), c.status);
+    const Json check = Json::parse(out.str());
+    ASSERT_TRUE(check["manifest"].is_object()) << out.str();
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const Json& problem : check["problems"]) {
+      found.emplace_back(problem["key"], problem["level"]);
+      EXPECT_TRUE(problem["store"].is_boolean());
+      EXPECT_FALSE(problem["message"].get<std::string>().empty());
+    }
+    EXPECT_EQ(found, c.problems) << out.str();
+    // A line per problem, each naming the manifest or the folder.
+    std::istringstream lines(errors.str());
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+      EXPECT_EQ(line.rfind("cabinet: ", 0), 0u) << line;
+    EXPECT_EQ(count, c.problems.size()) << errors.str();
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Manifest, SchemesAGameMayClaim) {
   const std::pair<const char*, const char*> cases[] = {
       {"starcatcher", ""},
@@ -240,25 +320,24 @@ TEST(Manifest, AFileThatCannotBeReadIsAnError) {
   const std::filesystem::path game(pattern);
   std::filesystem::create_directory(game / "cabinet.json");
   auto result = readManifest(game);
-  EXPECT_FALSE(result.ok());
-  EXPECT_EQ(errorOf(result), "cannot read " + (game / "cabinet.json").string() + ": not a file");
+  EXPECT_EQ(errorOf(result), "cannot read " + (game / "cabinet.json").string() + ": not a file\n");
   std::filesystem::remove(game / "cabinet.json");
   ASSERT_EQ(mkfifo((game / "cabinet.json").c_str(), 0600), 0);
   result = readManifest(game);  // a pipe with no writer: refused, not waited on
-  EXPECT_FALSE(result.ok());
+  EXPECT_TRUE(result.refused());
   EXPECT_NE(errorOf(result).find("not a file"), std::string::npos) << errorOf(result);
   std::filesystem::remove(game / "cabinet.json");
   std::ofstream(game / "cabinet.json") << "{broken";
   result = readManifest(game);
-  EXPECT_EQ(errorOf(result), (game / "cabinet.json").string() + " is not valid JSON");
+  EXPECT_EQ(errorOf(result), (game / "cabinet.json").string() + " is not valid JSON\n");
   std::filesystem::remove_all(game);
 }
 
 TEST(Manifest, PrintedForThePackerAsRead) {
   const Json table = readJson(CABINET_MANIFEST_CASES);
   auto result = parseManifest(table["base"].dump());
-  ASSERT_TRUE(result.ok()) << errorOf(result);
-  EXPECT_EQ(Json::parse(manifestToJson(result->manifest)), table["base"]);
+  ASSERT_TRUE(result.problems.empty()) << errorOf(result);
+  EXPECT_EQ(Json::parse(manifestToJson(result.manifest)), table["base"]);
 }
 
 }  // namespace
