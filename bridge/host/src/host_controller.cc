@@ -137,6 +137,7 @@ HostController::~HostController() {
 WebViewConfiguration HostController::webViewConfiguration(
     const InstanceConfiguration& configuration) {
   WebViewConfiguration result;
+  setGameFolder(configuration.webRoot, configuration.crossOriginIsolated);
   result.webContext = glib::ObjectPtr<WebKitWebContext>::ref(sharedWebContext());
   result.networkSession = webview::createNetworkSession(configuration);
   result.userContentManager =

@@ -11,6 +11,8 @@ namespace {
 struct SharedContext {
   glib::ObjectPtr<WebKitWebContext> context;
   Json services = Json::array();
+  std::filesystem::path webRoot;  // canonical; empty: no route in the web process
+  bool crossOriginIsolated = false;
 };
 
 SharedContext& shared() {
@@ -28,8 +30,10 @@ std::string runtimeInitJson() {
 void onInitializeExtensions(WebKitWebContext* context, gpointer) {
   const std::string json = runtimeInitJson();
   const std::string& origin = origin::appOrigin();
+  const auto& state = shared();
   webkit_web_context_set_web_process_extensions_initialization_user_data(
-      context, g_variant_new("(ss)", json.c_str(), origin.c_str()));
+      context, g_variant_new("(sssb)", json.c_str(), origin.c_str(), state.webRoot.c_str(),
+                             state.crossOriginIsolated));
 }
 
 }  // namespace
@@ -50,6 +54,18 @@ WebKitWebContext* sharedWebContext() {
   g_signal_connect(state.context.get(), "initialize-web-process-extensions",
                    G_CALLBACK(onInitializeExtensions), nullptr);
   return state.context.get();
+}
+
+void setGameFolder(const std::filesystem::path& webRoot, bool crossOriginIsolated) {
+  auto& state = shared();
+  std::error_code error;
+  std::filesystem::path root = std::filesystem::canonical(webRoot, error);
+  if (error || state.webRoot == root) return;
+  // One folder per shell: a second one would widen what every web process reads.
+  if (!state.webRoot.empty()) return;
+  state.webRoot = std::move(root);
+  state.crossOriginIsolated = crossOriginIsolated;
+  webkit_web_context_add_path_to_sandbox(sharedWebContext(), state.webRoot.c_str(), TRUE);
 }
 
 void setRuntimeServices(Json servicesTable) {

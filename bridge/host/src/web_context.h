@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include <filesystem>
 #include <string>
 
 #include "cabinet/bridge/json.h"
@@ -15,6 +16,11 @@ inline constexpr const char* kMessageHandlerName = "cabinet";
 // The process-wide web context every window shares, with the web-process
 // extension set up once. Main thread.
 WebKitWebContext* sharedWebContext();
+
+// The game's folder, which web processes started from now on read the
+// page's own file fetches from (read-only, and nothing else of the disk), and
+// whether the origin serves it cross-origin isolated. Before the first view.
+void setGameFolder(const std::filesystem::path& webRoot, bool crossOriginIsolated);
 
 // The method tables web processes started from now on receive.
 void setRuntimeServices(Json servicesTable);

@@ -1,0 +1,162 @@
+#include "file_route.h"
+
+#include <glib.h>
+
+#include <cstring>
+#include <string>
+
+#include "cabinet/base/fd_io.h"
+#include "cabinet/origin/content_encoding.h"
+
+namespace cabinet::extension {
+namespace {
+
+using glib::ObjectPtr;
+using origin::ContentEncoding;
+using origin::ContentResponse;
+using origin::StreamDecoder;
+
+// What this engine sends with every fetch of the page (it never offers br):
+// the origin picks its answer by it, so the route asks with the same.
+constexpr std::string_view kEngineAcceptEncoding = "gzip, deflate";
+
+// Decoded a megabyte at a time.
+constexpr std::size_t kDecodePiece = 1 << 20;
+
+// The HTTP date the origin's server puts on its answers.
+std::string httpDate() {
+  glib::Handle<GDateTime, g_date_time_unref> now(g_date_time_new_now_utc());
+  glib::CharPtr text(g_date_time_format(now.get(), "%a, %d %b %Y %H:%M:%S GMT"));
+  return text ? text.get() : "";
+}
+
+JSCValue* newBytes(JSCContext* context, const char* data, std::size_t size) {
+  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+  if (size > 0) {
+    gsize length = 0;
+    void* into = jsc_value_typed_array_get_data(array, &length);
+    std::memcpy(into, data, size);
+  }
+  return array;
+}
+
+// The file's bytes read straight into the page's array: no mapping and no
+// buffer between (the engine refuses an array over memory it did not make).
+JSCValue* readBytes(JSCContext* context, const ContentResponse& response) {
+  const auto size = static_cast<std::size_t>(response.length);
+  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+  if (size == 0) return array;
+  gsize length = 0;
+  auto* into = static_cast<char*>(jsc_value_typed_array_get_data(array, &length));
+  const base::FdTransfer got =
+      base::readFull(response.file.get(), into, size, static_cast<off_t>(response.offset));
+  if (length != size || got.bytes != size) {
+    // Shrunk or unreadable since it was opened: the origin says what happens.
+    g_object_unref(array);
+    return nullptr;
+  }
+  return array;
+}
+
+// A stored encoding the engine would have decoded, or the origin decodes for
+// it: the page gets the decoded bytes either way. Null for a stream that is
+// corrupt or cut short, which the origin answers in its own way.
+JSCValue* decodeBytes(JSCContext* context, const ContentResponse& response,
+                      ContentEncoding encoding) {
+  auto decoder = StreamDecoder::create(encoding);
+  if (!decoder) return nullptr;
+  std::string input(static_cast<std::size_t>(response.length), '\0');
+  const base::FdTransfer got = base::readFull(response.file.get(), input.data(), input.size(), 0);
+  if (got.bytes != input.size()) return nullptr;
+  decoder->supply({reinterpret_cast<const unsigned char*>(input.data()), input.size()}, true);
+  std::string output;
+  std::string piece;
+  for (;;) {
+    switch (decoder->decode(piece, kDecodePiece)) {
+      case StreamDecoder::Status::Produced:
+        output += piece;
+        continue;
+      case StreamDecoder::Status::Finished:
+        return newBytes(context, output.data(), output.size());
+      case StreamDecoder::Status::NeedsInput:
+      case StreamDecoder::Status::Corrupt:
+        return nullptr;
+    }
+  }
+}
+
+ContentEncoding encodingNamed(std::string_view token) {
+  if (token == origin::encodingToken(ContentEncoding::Gzip)) return ContentEncoding::Gzip;
+  if (token == origin::encodingToken(ContentEncoding::Brotli)) return ContentEncoding::Brotli;
+  return ContentEncoding::Identity;
+}
+
+void defineOwn(JSCValue* object, const char* name, JSCValue* value) {
+  // Defined, not set: a setter the page put on Object.prototype is never called.
+  jsc_value_object_define_property_data(
+      object, name, static_cast<JSCValuePropertyFlags>(JSC_VALUE_PROPERTY_ENUMERABLE), value);
+}
+
+}  // namespace
+
+FileRoute::FileRoute(const std::filesystem::path& webRoot, bool crossOriginIsolated)
+    : handler_(webRoot), crossOriginIsolated_(crossOriginIsolated) {}
+
+JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* query) const {
+  ContentResponse response = handler_.handle({.method = "GET",
+                                              .path = path ? path : "",
+                                              .range = {},
+                                              .acceptEncoding = kEngineAcceptEncoding,
+                                              .query = query ? query : ""});
+  // A redirect the engine follows, and a want of descriptors the origin waits out.
+  if (response.outOfResources || response.status == 308) return jsc_value_new_undefined(context);
+
+  ObjectPtr<JSCValue> body;
+  if (response.file) {
+    const auto stored = response.header("Content-Encoding");
+    const ContentEncoding encoding = response.decode != ContentEncoding::Identity ? response.decode
+                                     : stored ? encodingNamed(*stored)
+                                              : ContentEncoding::Identity;
+    body = ObjectPtr<JSCValue>::adopt(encoding == ContentEncoding::Identity
+                                          ? readBytes(context, response)
+                                          : decodeBytes(context, response, encoding));
+  } else {
+    body =
+        ObjectPtr<JSCValue>::adopt(newBytes(context, response.text.data(), response.text.size()));
+  }
+  if (!body) return jsc_value_new_undefined(context);
+
+  // One object, name to value, in the order the origin sends them: the
+  // page's Response takes it in one go.
+  auto headers = ObjectPtr<JSCValue>::adopt(jsc_value_new_object(context, nullptr, nullptr));
+  const auto addHeader = [&](const std::string& name, const std::string& value) {
+    auto text = ObjectPtr<JSCValue>::adopt(jsc_value_new_string(context, value.c_str()));
+    defineOwn(headers.get(), name.c_str(), text.get());
+  };
+  for (const auto& [name, value] : response.headers) addHeader(name, value);
+  // Its length known only once decoded: the origin sends it chunked.
+  if (response.decode != ContentEncoding::Identity) addHeader("Transfer-Encoding", "chunked");
+  for (const auto& [name, value] : origin::everyAnswerHeaders(crossOriginIsolated_))
+    addHeader(name, value);
+  addHeader("Date", httpDate());
+
+  JSCValue* result = jsc_value_new_object(context, nullptr, nullptr);
+  auto status = ObjectPtr<JSCValue>::adopt(jsc_value_new_number(context, response.status));
+  auto reason = ObjectPtr<JSCValue>::adopt(jsc_value_new_string(context, response.reason.c_str()));
+  defineOwn(result, "status", status.get());
+  defineOwn(result, "statusText", reason.get());
+  defineOwn(result, "headers", headers.get());
+  defineOwn(result, "body", body.get());
+  return result;
+}
+
+ObjectPtr<JSCValue> FileRoute::makeFunction(JSCContext* context) const {
+  return ObjectPtr<JSCValue>::adopt(jsc_value_new_function(
+      context, "readFile",
+      G_CALLBACK(+[](const char* path, const char* query, gpointer self) -> JSCValue* {
+        return static_cast<const FileRoute*>(self)->answer(jsc_context_get_current(), path, query);
+      }),
+      const_cast<FileRoute*>(this), nullptr, JSC_TYPE_VALUE, 2, G_TYPE_STRING, G_TYPE_STRING));
+}
+
+}  // namespace cabinet::extension
