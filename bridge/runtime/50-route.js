@@ -305,4 +305,231 @@
   defineProperty(window, "fetch", {
     __proto__: null, value: routedFetch, writable: true, configurable: true, enumerable: true,
   });
+
+  // XMLHttpRequest: an asynchronous GET, with no headers beyond the harmless
+  // ones, no credentials in its URL, no overrideMimeType, and a responseType
+  // of "", "text", "json", "arraybuffer" or "blob", is answered by the route.
+  // The request object then reports the answer as its own: readyState,
+  // status, headers and response, and the events a download fires, in the
+  // same order (loadstart in send(), then readystatechange to 2, 3 and 4,
+  // progress, load, loadend). Anything else, and an answer of an XML type
+  // with responseType "" (the origin's response would parse it), is sent.
+  const XHR = window.XMLHttpRequest;
+  if (typeof XHR !== "function") return;
+  const xhrProto = XHR.prototype;
+  const xhrOpen = xhrProto.open;
+  const xhrSend = xhrProto.send;
+  const xhrSetHeader = xhrProto.setRequestHeader;
+  const xhrOverride = xhrProto.overrideMimeType;
+  const xhrResponseType = getter(xhrProto, "responseType");
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const EventConstructor = Event;
+  const ProgressEventConstructor = ProgressEvent;
+  const BlobConstructor = Blob;
+  const TextDecoderConstructor = TextDecoder;
+  const decode = TextDecoder.prototype.decode;
+  const DOMExceptionConstructor = DOMException;
+  const WeakMapConstructor = WeakMap;
+  const mapGet = WeakMap.prototype.get;
+  const mapSet = WeakMap.prototype.set;
+  const mapDelete = WeakMap.prototype.delete;
+  const schedule = setTimeout;
+  const unschedule = clearTimeout;
+  const includes = String.prototype.includes;
+  const sortList = Array.prototype.sort;
+  const objectKeysOf = Object.keys;
+  const deleteProperty = Reflect.deleteProperty;
+  const answeredTypes = { __proto__: null, "": true, "text": true, "json": true, "arraybuffer": true, "blob": true };
+  const requests = construct(WeakMapConstructor, []);  // request -> what open() and setRequestHeader() asked
+  const shadowed = ["readyState", "status", "statusText", "responseURL", "response", "responseText",
+    "responseXML", "getResponseHeader", "getAllResponseHeaders", "abort"];
+
+  const fire = (target, type, progress) => {
+    const event = progress === undefined
+      ? construct(EventConstructor, [type])
+      : construct(ProgressEventConstructor, [type, progress]);
+    apply(dispatch, target, [event]);
+  };
+  const progressOf = (loaded, total) =>
+    ({ __proto__: null, lengthComputable: total !== null, loaded, total: total === null ? 0 : total });
+
+  const forget = (request) => {
+    const asked = apply(mapGet, requests, [request]);
+    if (asked !== undefined && asked.timer !== null) apply(unschedule, window, [asked.timer]);
+    for (let i = 0; i < shadowed.length; i++) apply(deleteProperty, Reflect, [request, shadowed[i]]);
+  };
+
+  defineProperty(xhrProto, "open", { __proto__: null, writable: true, configurable: true, enumerable: true,
+    value: function open(method, url) {
+      forget(this);
+      apply(mapDelete, requests, [this]);
+      const result = apply(xhrOpen, this, arguments);
+      let plan = null;
+      try {
+        const async = arguments.length < 3 || !!arguments[2];
+        const credentials = (arguments.length > 3 && arguments[3] !== undefined && arguments[3] !== null) ||
+          (arguments.length > 4 && arguments[4] !== undefined && arguments[4] !== null);
+        if (async && !credentials && apply(toUpper, toText(method), []) === "GET") {
+          const target = gameFileUrl(toText(url));
+          if (target !== null) plan = { __proto__: null, url: target, timer: null, sent: false };
+        }
+      } catch (e) {
+        plan = null;
+      }
+      if (plan !== null) apply(mapSet, requests, [this, plan]);
+      return result;
+    } });
+
+  defineProperty(xhrProto, "setRequestHeader", { __proto__: null, writable: true, configurable: true, enumerable: true,
+    value: function setRequestHeader(name, value) {
+      const result = apply(xhrSetHeader, this, arguments);
+      if (harmlessHeaders[apply(toLower, toText(name), [])] !== true) apply(mapDelete, requests, [this]);
+      return result;
+    } });
+
+  defineProperty(xhrProto, "overrideMimeType", { __proto__: null, writable: true, configurable: true, enumerable: true,
+    value: function overrideMimeType(mime) {
+      const result = apply(xhrOverride, this, arguments);
+      apply(mapDelete, requests, [this]);
+      return result;
+    } });
+
+  const headerLines = (headers) => {
+    const names = objectKeysOf(headers);
+    const lower = [];
+    for (let i = 0; i < names.length; i++) lower[i] = [apply(toLower, names[i], []), headers[names[i]]];
+    apply(sortList, lower, [(a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0)]);
+    let text = "";
+    for (let i = 0; i < lower.length; i++) text += `${lower[i][0]}: ${lower[i][1]}\r\n`;
+    return text;
+  };
+
+  const headerNamed = (headers, name) => {
+    const wanted = apply(toLower, toText(name), []);
+    const names = objectKeysOf(headers);
+    for (let i = 0; i < names.length; i++)
+      if (apply(toLower, names[i], []) === wanted) return headers[names[i]];
+    return null;
+  };
+
+  const decodedText = (bytes) =>
+    apply(decode, construct(TextDecoderConstructor, ["utf-8"]), [bytes]);
+
+  const responseOf = (type, bytes, contentType) => {
+    if (type === "arraybuffer") return apply(typedArrayBuffer, bytes, []);
+    if (type === "blob") return construct(BlobConstructor, [[bytes], { __proto__: null, type: contentType }]);
+    const text = decodedText(bytes);
+    if (type === "json") {
+      try { return jsonParse(text); } catch (e) { return null; }
+    }
+    return text;
+  };
+
+  // Takes the request over with the route's answer: what it reports is
+  // shadowed on the instance, and the events follow as a download's would.
+  const answerRequest = (request, asked, found) => {
+    const answer = found.answer;
+    const headers = answer.headers;
+    setPrototypeOf(headers, null);
+    const type = apply(xhrResponseType, request, []);
+    const contentType = headerNamed(headers, "content-type") || "";
+    const total = answer.body.length;
+    const length = headerNamed(headers, "content-length");
+    const view = { __proto__: null, state: 1, done: false, aborted: false, response: undefined };
+    const own = (name, get) => defineProperty(request, name, { __proto__: null, get, configurable: true });
+    const ownValue = (name, value) => defineProperty(request, name,
+      { __proto__: null, value, configurable: true, writable: true });
+    own("readyState", () => view.state);
+    const answered = () => view.state >= 2 && !view.aborted;
+    own("status", () => (answered() ? answer.status : 0));
+    own("statusText", () => (answered() ? answer.statusText : ""));
+    own("responseURL", () => (answered() ? found.href : ""));
+    own("response", () => {
+      if (type === "" || type === "text") return view.state >= 3 ? view.text : "";
+      if (!view.done) return null;
+      if (view.response === undefined) view.response = responseOf(type, answer.body, contentType);
+      return view.response;
+    });
+    own("responseText", () => {
+      if (type !== "" && type !== "text")
+        throw construct(DOMExceptionConstructor, ["responseText is only for text", "InvalidStateError"]);
+      return view.state >= 3 ? view.text : "";
+    });
+    own("responseXML", () => {
+      if (type !== "" && type !== "document")
+        throw construct(DOMExceptionConstructor, ["responseXML is only for documents", "InvalidStateError"]);
+      return null;
+    });
+    ownValue("getResponseHeader", function getResponseHeader(name) {
+      return answered() ? headerNamed(headers, name) : null;
+    });
+    ownValue("getAllResponseHeaders", function getAllResponseHeaders() {
+      return answered() ? headerLines(headers) : "";
+    });
+    ownValue("abort", function abort() {
+      if (view.done || view.state === 0) {
+        view.state = 0;
+        return;
+      }
+      if (asked.timer !== null) apply(unschedule, window, [asked.timer]);
+      asked.timer = null;
+      view.done = true;
+      view.aborted = true;
+      view.state = 4;
+      view.text = "";
+      fire(request, "readystatechange");
+      fire(request, "abort", progressOf(0, null));
+      fire(request, "loadend", progressOf(0, null));
+      view.state = 0;
+    });
+    view.text = "";
+    fire(request, "loadstart", progressOf(0, null));
+    asked.timer = apply(schedule, window, [() => {
+      asked.timer = null;
+      view.state = 2;
+      fire(request, "readystatechange");
+      if (view.state !== 2) return;
+      // No byte, no LOADING: an empty body goes from headers to done.
+      const known = length === null || total === 0 ? null : total;
+      if (total > 0) {
+        view.state = 3;
+        if (type === "" || type === "text") view.text = decodedText(answer.body);
+        fire(request, "readystatechange");
+        if (view.state !== 3) return;
+        fire(request, "progress", progressOf(total, known));
+        if (view.state !== 3) return;
+      }
+      view.done = true;
+      view.state = 4;
+      fire(request, "readystatechange");
+      fire(request, "load", progressOf(total, known));
+      fire(request, "loadend", progressOf(total, known));
+    }, 0]);
+  };
+
+  defineProperty(xhrProto, "send", { __proto__: null, writable: true, configurable: true, enumerable: true,
+    value: function send() {
+      const asked = apply(mapGet, requests, [this]);
+      if (asked !== undefined && asked.sent)
+        throw construct(DOMExceptionConstructor, ["The object's state must be OPENED.", "InvalidStateError"]);
+      apply(mapDelete, requests, [this]);
+      let found = null;
+      if (asked !== undefined) {
+        try {
+          const type = apply(xhrResponseType, this, []);
+          if (answeredTypes[type] === true) found = routed(asked.url);
+          if (found !== null && type === "") {
+            const contentType = headerNamed(found.answer.headers, "content-type") || "";
+            if (apply(includes, contentType, ["xml"])) found = null;
+          }
+        } catch (e) {
+          found = null;
+        }
+      }
+      if (found === null) return apply(xhrSend, this, arguments);
+      answerRequest(this, asked, found);
+      asked.sent = true;
+      apply(mapSet, requests, [this, asked]);
+      return undefined;
+    } });
 })();

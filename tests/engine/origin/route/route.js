@@ -228,4 +228,110 @@ test("fetch, the page's replaced builtins are not used by the route", async () =
   eq(calls, 0, "calls into the page's replacements");
 });
 
+// XMLHttpRequest, both ways: the origin's way carries a header the route
+// leaves to the origin.
+function xhrSeen(row, viaOrigin) {
+  return new Promise((resolve) => {
+    const request = new XMLHttpRequest();
+    const events = [];
+    const done = () => {
+      let response;
+      try {
+        const value = request.response;
+        if (value instanceof ArrayBuffer) response = bytesSeen(value);
+        else if (value instanceof Blob) response = { type: value.type, size: value.size };
+        else response = value;
+      } catch (e) {
+        response = { error: e.name };
+      }
+      let text;
+      try {
+        text = request.responseText;
+      } catch (e) {
+        text = { error: e.name };
+      }
+      resolve({
+        events,
+        status: request.status,
+        statusText: request.statusText,
+        responseURL: request.responseURL,
+        headers: request.getAllResponseHeaders().split("\r\n").filter((line) => !line.startsWith("date:")),
+        contentType: request.getResponseHeader("Content-Type"),
+        response,
+        text,
+      });
+    };
+    for (const type of ["readystatechange", "loadstart", "progress", "load", "error", "abort", "loadend"]) {
+      request.addEventListener(type, (e) => {
+        const entry = { type, state: request.readyState, status: request.status };
+        if (e instanceof ProgressEvent) Object.assign(entry, { loaded: e.loaded, total: e.total, computable: e.lengthComputable });
+        events.push(entry);
+        if (type === "loadend") setTimeout(done, 0);
+      });
+    }
+    request.open(row.method || "GET", row.url, row.sync !== true);
+    if (row.type) request.responseType = row.type;
+    for (const [name, value] of Object.entries(row.headers || {})) request.setRequestHeader(name, value);
+    if (viaOrigin) request.setRequestHeader("X-Cabinet-Test", "origin");
+    request.send(row.body === undefined ? null : row.body);
+    if (row.abort) request.abort();
+    if (row.sync) setTimeout(done, 0);
+  });
+}
+
+async function compareXhr(row) {
+  const before = networkFetches(window, row.url);
+  const routed = await xhrSeen(row, false);
+  const middle = networkFetches(window, row.url);
+  const direct = await xhrSeen(row, true);
+  eq(routed, direct, row.name);
+  if (row.status !== undefined) eq(routed.status, row.status, `${row.name}: status`);
+  if (row.route !== undefined) eq(middle - before === 0, row.route, `${row.name}: answered without the network`);
+}
+
+const xhrRows = [
+  { name: "responseType \"\"", url: "data.json", route: true, status: 200 },
+  { name: "responseType text", url: "data.json", type: "text", route: true, status: 200 },
+  { name: "responseType json", url: "data.json", type: "json", route: true, status: 200 },
+  { name: "responseType arraybuffer", url: "data.json", type: "arraybuffer", route: true, status: 200 },
+  { name: "responseType blob", url: "data.json", type: "blob", route: true, status: 200 },
+  { name: "responseType document", url: "sub/", type: "document", route: false, status: 200 },
+  { name: "an XML file with responseType \"\"", url: "level.xml", route: false, status: 200 },
+  { name: "a missing file", url: "nothing-here.txt", route: true, status: 404 },
+  { name: "a dotfile", url: ".hidden.txt", route: true, status: 404 },
+  { name: "a link out of the root", url: "outside-link.txt", route: true, status: 404 },
+  { name: "a folder named without its slash", url: "sub", route: false, status: 200 },
+  { name: "an empty file", url: "empty.txt", type: "arraybuffer", route: true, status: 200 },
+  { name: "a .br build file", url: "Build/game.wasm.br", type: "arraybuffer", route: true, status: 200 },
+  { name: "a Range", url: "digits.txt", headers: { Range: "bytes=2-5" }, route: false, status: 206 },
+  { name: "a HEAD", url: "hello.txt", method: "HEAD", route: false, status: 200 },
+  { name: "a POST", url: "hello.txt", method: "POST", body: "x", route: false, status: 405 },
+  { name: "a request aborted at once", url: "hello.txt", abort: true },
+];
+
+for (const row of xhrRows) test(`XMLHttpRequest, ${row.name}: the same both ways`, () => compareXhr(row));
+
+test("XMLHttpRequest, a request opened again after its answer: a fresh download", async () => {
+  const request = new XMLHttpRequest();
+  const loaded = () => new Promise((resolve) => { request.onloadend = resolve; });
+  request.open("GET", "hello.txt");
+  let ended = loaded();
+  request.send();
+  await ended;
+  eq([request.status, request.responseText], [200, "hello from the game\n"]);
+  request.open("GET", "nothing-here.txt");
+  eq([request.readyState, request.status, request.responseText], [1, 0, ""]);
+  ended = loaded();
+  request.send();
+  await ended;
+  eq([request.status, request.responseText], [404, "Not Found\n"]);
+  let refused = null;
+  try {
+    request.send();
+  } catch (e) {
+    refused = e.name;
+  }
+  eq(refused, "InvalidStateError", "a second send");
+});
+
 run();
