@@ -1,11 +1,11 @@
 #include "file_route.h"
 
+#include <gio/gunixinputstream.h>
 #include <glib.h>
 
 #include <cstring>
 #include <string>
 
-#include "cabinet/base/fd_io.h"
 #include "cabinet/origin/content_encoding.h"
 
 namespace cabinet::extension {
@@ -40,18 +40,26 @@ JSCValue* newBytes(JSCContext* context, const char* data, std::size_t size) {
   return array;
 }
 
-// The file's bytes read straight into the page's array: no mapping and no
-// buffer between (the engine refuses an array over memory it did not make).
+// Reads `size` bytes of the answer's file from its start into `into`: false
+// when the file has fewer now (it shrank since it was opened) or cannot be
+// read. Read, not mapped, so that a file cut short under the page is an
+// error and never a fault in the web process.
+bool readWhole(const ContentResponse& response, void* into, std::size_t size) {
+  auto stream = ObjectPtr<GInputStream>::adopt(g_unix_input_stream_new(response.file.get(), FALSE));
+  gsize got = 0;
+  return g_input_stream_read_all(stream.get(), into, size, &got, nullptr, nullptr) && got == size;
+}
+
+// The file's bytes read straight into the page's array: no buffer between
+// (the engine refuses an array over memory it did not make, so a mapping
+// cannot be handed over as it stands).
 JSCValue* readBytes(JSCContext* context, const ContentResponse& response) {
   const auto size = static_cast<std::size_t>(response.length);
   JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
   if (size == 0) return array;
   gsize length = 0;
-  auto* into = static_cast<char*>(jsc_value_typed_array_get_data(array, &length));
-  const base::FdTransfer got =
-      base::readFull(response.file.get(), into, size, static_cast<off_t>(response.offset));
-  if (length != size || got.bytes != size) {
-    // Shrunk or unreadable since it was opened: the origin says what happens.
+  void* into = jsc_value_typed_array_get_data(array, &length);
+  if (length != size || !readWhole(response, into, size)) {
     g_object_unref(array);
     return nullptr;
   }
@@ -66,8 +74,7 @@ JSCValue* decodeBytes(JSCContext* context, const ContentResponse& response,
   auto decoder = StreamDecoder::create(encoding);
   if (!decoder) return nullptr;
   std::string input(static_cast<std::size_t>(response.length), '\0');
-  const base::FdTransfer got = base::readFull(response.file.get(), input.data(), input.size(), 0);
-  if (got.bytes != input.size()) return nullptr;
+  if (!readWhole(response, input.data(), input.size())) return nullptr;
   decoder->supply({reinterpret_cast<const unsigned char*>(input.data()), input.size()}, true);
   std::string output;
   std::string piece;
