@@ -58,6 +58,7 @@
   const toUpper = String.prototype.toUpperCase;
   const sliceText = String.prototype.slice;
   const charCodeAt = String.prototype.charCodeAt;
+  const indexOfText = String.prototype.indexOf;
   const ReadableStreamConstructor = ReadableStream;
   const streamEnqueue = ReadableStreamDefaultController.prototype.enqueue;
   const streamClose = ReadableStreamDefaultController.prototype.close;
@@ -113,6 +114,7 @@
   const isUnreserved = (c) => (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) ||
     c === 45 || c === 46 || c === 95 || c === 126;
   const escapesAsSent = (text) => {
+    if (apply(indexOfText, text, ["%"]) < 0) return true;
     for (let i = 0; i < text.length; i++) {
       if (apply(charCodeAt, text, [i]) !== 37) continue;
       const high = apply(charCodeAt, text, [i + 1]);
@@ -124,14 +126,31 @@
     return true;
   };
 
+  // The native answer's head, lines of status, reason, then header names
+  // and values, as {status, statusText, headers (name to value), body}.
+  const answerOf = (head, body) => {
+    const lines = newList();
+    let start = 0;
+    for (;;) {
+      const end = apply(indexOfText, head, ["\n", start]);
+      lines[lines.length] = apply(sliceText, head, [start, end < 0 ? head.length : end]);
+      if (end < 0) break;
+      start = end + 1;
+    }
+    const headers = { __proto__: null };
+    for (let i = 2; i + 1 < lines.length; i += 2) headers[lines[i]] = lines[i + 1];
+    return { __proto__: null, status: +lines[0], statusText: lines[1], headers, body };
+  };
+
   // Answers a read by the route, or null when it is the origin's to answer.
   const routed = (url) => {
     if (controlledByWorker()) return null;
     if (!escapesAsSent(apply(urlPathname, url, [])) || !escapesAsSent(apply(urlSearch, url, [])))
       return null;
     const search = apply(urlSearch, url, []);
-    const answer = readFile(apply(urlPathname, url, []), search === "" ? "" : apply(sliceText, search, [1]));
-    if (answer === undefined) return null;
+    const read = readFile(apply(urlPathname, url, []), search === "" ? "" : apply(sliceText, search, [1]));
+    if (read === undefined) return null;
+    const answer = answerOf(read[0], read[1]);
     apply(setUrlHash, url, [""]);
     const href = apply(urlHref, url, []);
     return { __proto__: null, answer, href };
@@ -226,7 +245,6 @@
     const state = { __proto__: null, aborted: false };
     const stream = bodyStream(answer.body, signal, state);
     const headers = answer.headers;
-    setPrototypeOf(headers, null);
     const response = construct(ResponseConstructor, [stream,
       { __proto__: null, status: answer.status, statusText: answer.statusText, headers }]);
     describeAsFetched(response, found.href);
@@ -430,7 +448,6 @@
   const answerRequest = (request, asked, found) => {
     const answer = found.answer;
     const headers = answer.headers;
-    setPrototypeOf(headers, null);
     const type = apply(xhrResponseType, request, []);
     const contentType = headerNamed(headers, "content-type") || "";
     const total = answer.body.length;

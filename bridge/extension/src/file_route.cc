@@ -1,8 +1,9 @@
 #include "file_route.h"
 
-#include <gio/gunixinputstream.h>
 #include <glib.h>
+#include <sys/uio.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -43,11 +44,18 @@ JSCValue* newBytes(JSCContext* context, const char* data, std::size_t size) {
 // Reads `size` bytes of the answer's file from its start into `into`: false
 // when the file has fewer now (it shrank since it was opened) or cannot be
 // read. Read, not mapped, so that a file cut short under the page is an
-// error and never a fault in the web process.
+// error and never a fault in the web process; with preadv, one call for the
+// whole file where a GLib stream would poll the descriptor first.
 bool readWhole(const ContentResponse& response, void* into, std::size_t size) {
-  auto stream = ObjectPtr<GInputStream>::adopt(g_unix_input_stream_new(response.file.get(), FALSE));
-  gsize got = 0;
-  return g_input_stream_read_all(stream.get(), into, size, &got, nullptr, nullptr) && got == size;
+  std::size_t done = 0;
+  while (done < size) {
+    iovec piece{static_cast<char*>(into) + done, size - done};
+    const ssize_t got = ::preadv(response.file.get(), &piece, 1, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
 // The file's bytes read straight into the page's array: no buffer between
@@ -98,12 +106,6 @@ ContentEncoding encodingNamed(std::string_view token) {
   return ContentEncoding::Identity;
 }
 
-void defineOwn(JSCValue* object, const char* name, JSCValue* value) {
-  // Defined, not set: a setter the page put on Object.prototype is never called.
-  jsc_value_object_define_property_data(
-      object, name, static_cast<JSCValuePropertyFlags>(JSC_VALUE_PROPERTY_ENUMERABLE), value);
-}
-
 }  // namespace
 
 FileRoute::FileRoute(const std::filesystem::path& webRoot, bool crossOriginIsolated)
@@ -133,12 +135,12 @@ JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* q
   }
   if (!body) return jsc_value_new_undefined(context);
 
-  // One object, name to value, in the order the origin sends them: the
-  // page's Response takes it in one go.
-  auto headers = ObjectPtr<JSCValue>::adopt(jsc_value_new_object(context, nullptr, nullptr));
-  const auto addHeader = [&](const std::string& name, const std::string& value) {
-    auto text = ObjectPtr<JSCValue>::adopt(jsc_value_new_string(context, value.c_str()));
-    defineOwn(headers.get(), name.c_str(), text.get());
+  // The head as one text of lines (status, reason, then each header's name
+  // and value, in the order the origin sends them) beside the body: two
+  // values to make, where an object of members would take one per member.
+  std::string head = std::to_string(response.status) + "\n" + response.reason;
+  const auto addHeader = [&head](std::string_view name, std::string_view value) {
+    head.append("\n").append(name).append("\n").append(value);
   };
   for (const auto& [name, value] : response.headers) addHeader(name, value);
   // Its length known only once decoded: the origin sends it chunked.
@@ -146,15 +148,12 @@ JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* q
   for (const auto& [name, value] : origin::everyAnswerHeaders(crossOriginIsolated_))
     addHeader(name, value);
   addHeader("Date", httpDate());
-
-  JSCValue* result = jsc_value_new_object(context, nullptr, nullptr);
-  auto status = ObjectPtr<JSCValue>::adopt(jsc_value_new_number(context, response.status));
-  auto reason = ObjectPtr<JSCValue>::adopt(jsc_value_new_string(context, response.reason.c_str()));
-  defineOwn(result, "status", status.get());
-  defineOwn(result, "statusText", reason.get());
-  defineOwn(result, "headers", headers.get());
-  defineOwn(result, "body", body.get());
-  return result;
+  auto headText = ObjectPtr<JSCValue>::adopt(
+      jsc_value_new_string_from_bytes(context, glib::Handle<GBytes, g_bytes_unref>(
+                                                   g_bytes_new(head.data(), head.size()))
+                                                   .get()));
+  return jsc_value_new_array(context, JSC_TYPE_VALUE, headText.get(), JSC_TYPE_VALUE, body.get(),
+                             G_TYPE_NONE);
 }
 
 ObjectPtr<JSCValue> FileRoute::makeFunction(JSCContext* context) const {

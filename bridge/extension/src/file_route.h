@@ -19,9 +19,10 @@ class FileRoute {
   FileRoute(const std::filesystem::path& webRoot, bool crossOriginIsolated);
 
   // `native.readFile(path, query)` for the runtime: the URL path as the page's
-  // URL has it (percent-encoded) and its query without "?". Answers an object
-  // {status, statusText, headers: {name: value, ...}, body: Uint8Array}, or
-  // undefined for a request the origin must answer.
+  // URL has it (percent-encoded) and its query without "?". Answers
+  // [head, body]: the head a text of lines (status, reason, then name and
+  // value of each header), the body a Uint8Array; or undefined for a request
+  // the origin must answer.
   glib::ObjectPtr<JSCValue> makeFunction(JSCContext* context) const;
 
   JSCValue* answer(JSCContext* context, const char* path, const char* query) const;
