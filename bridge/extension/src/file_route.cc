@@ -148,10 +148,9 @@ JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* q
   for (const auto& [name, value] : origin::everyAnswerHeaders(crossOriginIsolated_))
     addHeader(name, value);
   addHeader("Date", httpDate());
-  auto headText = ObjectPtr<JSCValue>::adopt(
-      jsc_value_new_string_from_bytes(context, glib::Handle<GBytes, g_bytes_unref>(
-                                                   g_bytes_new(head.data(), head.size()))
-                                                   .get()));
+  const glib::Handle<GBytes, g_bytes_unref> headBytes(g_bytes_new(head.data(), head.size()));
+  auto headText =
+      ObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(context, headBytes.get()));
   return jsc_value_new_array(context, JSC_TYPE_VALUE, headText.get(), JSC_TYPE_VALUE, body.get(),
                              G_TYPE_NONE);
 }
