@@ -27,6 +27,11 @@ class FileRoute {
 
   JSCValue* answer(JSCContext* context, const char* path, const char* query) const;
 
+  // Whether this process sees the game's folder at all: where it does not
+  // (its sandbox holds no such path), every file would seem missing, so the
+  // route stays out of the way and the origin answers everything.
+  bool seesFolder() const { return !handler_.root().empty(); }
+
  private:
   origin::ContentHandler handler_;
   bool crossOriginIsolated_;

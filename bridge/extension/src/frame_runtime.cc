@@ -130,7 +130,7 @@ void installRuntime(const RuntimeInit& init, WebKitScriptWorld* world, WebKitWeb
   jsc_value_object_set_property(native.get(), "print", print.get());
   auto upload = makeUploadFunction(context.get(), pageId);
   jsc_value_object_set_property(native.get(), "upload", upload.get());
-  if (init.route) {
+  if (init.route && init.route->seesFolder()) {
     auto readFile = init.route->makeFunction(context.get());
     jsc_value_object_set_property(native.get(), "readFile", readFile.get());
   }
