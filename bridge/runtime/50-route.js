@@ -6,7 +6,8 @@
 // methods, bodies, request headers beyond Accept and Accept-Language, a
 // cache mode other than the default, integrity, Request objects, other
 // origins, a page a service worker controls (the worker must see its
-// fetches), and whatever the origin answers by a redirect.
+// fetches), and whatever the origin answers by a redirect. The page's
+// script may replace any builtin later: what the route uses is taken here.
 (() => {
   const readFile = typeof native.readFile === "function" ? native.readFile : null;
   const pageFetch = window.fetch;
@@ -26,14 +27,12 @@
   const urlProtocol = getter(URL.prototype, "protocol");
   const urlPathname = getter(URL.prototype, "pathname");
   const urlSearch = getter(URL.prototype, "search");
-  const urlHash = getter(URL.prototype, "hash");
   const urlUsername = getter(URL.prototype, "username");
   const urlPassword = getter(URL.prototype, "password");
   const setUrlHash = Object.getOwnPropertyDescriptor(URL.prototype, "hash").set;
   const documentBase = getter(Document.prototype, "baseURI");
   const pageDocument = document;
   const ResponseConstructor = Response;
-  const responseHeaders = getter(Response.prototype, "headers");
   const responseClone = Response.prototype.clone;
   const responseArrayBuffer = Response.prototype.arrayBuffer;
   const responseBody = getter(Response.prototype, "body");
@@ -44,7 +43,6 @@
   const typedArrayBuffer = getter(getPrototypeOf(Uint8Array.prototype), "buffer");
   const promiseResolve = Promise.resolve;
   const HeadersConstructor = Headers;
-  const headersAppend = Headers.prototype.append;
   const headersForEach = Headers.prototype.forEach;
   const RequestConstructor = Request;
   const URLPrototype = URL.prototype;
@@ -159,13 +157,12 @@
   const describeAsFetched = (response, href) => {
     defineProperty(response, "url", { __proto__: null, value: href, configurable: true });
     defineProperty(response, "type", { __proto__: null, value: "basic", configurable: true });
-    const cloneOf = response.clone;
+    const cloneOf = responseClone;
     defineProperty(response, "clone", {
       __proto__: null, writable: true, configurable: true,
       value: function clone() {
         const copy = apply(cloneOf, this, []);
-        describeAsFetched(copy, href);
-        return copy;
+        return this === response ? describeAsFetched(copy, href) : copy;
       },
     });
     return response;

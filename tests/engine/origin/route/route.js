@@ -152,6 +152,9 @@ const rows = [
   { name: "a lower-case get", url: "hello.txt", options: { method: "get" }, route: true, status: 200 },
   { name: "a POST", url: "hello.txt", options: { method: "POST", body: "x" }, route: false, status: 405 },
   { name: "a Request object", url: new Request("hello.txt"), route: false, status: 200 },
+  { name: "a referrer", url: "hello.txt", options: { referrer: "" }, route: false, status: 200 },
+  // Refused by fetch itself, before any request: no resource timing either way.
+  { name: "credentials in the URL", url: `http://player:secret@${location.host}/hello.txt` },
   { name: "an integrity check", url: "hello.txt", options: { integrity: "sha256-AAAA" }, route: false },
   { name: "an aborted fetch", url: "hello.txt", abort: "now" },
   { name: "a fetch aborted before its body is read", url: "hello.txt", abort: "body", status: 200 },
@@ -201,6 +204,16 @@ test("fetch, a page a service worker controls: the worker sees its fetches", asy
   await compare({ name: "passed on by the worker", url: "frame.html", route: false }, win);
   frame.remove();
   await registration.unregister();
+});
+
+test("fetch, in a worker: the origin answers, as the route does not run there", async () => {
+  const worker = new Worker("worker.js");
+  const answer = await new Promise((resolve) => {
+    worker.onmessage = (event) => resolve(event.data);
+    worker.postMessage("hello.txt");
+  });
+  worker.terminate();
+  eq(answer, { status: 200, text: "hello from the game\n", fetched: 1 });
 });
 
 test("fetch, the page's replaced builtins are not used by the route", async () => {
@@ -271,6 +284,7 @@ function xhrSeen(row, viaOrigin) {
     }
     request.open(row.method || "GET", row.url, row.sync !== true);
     if (row.type) request.responseType = row.type;
+    if (row.mime) request.overrideMimeType(row.mime);
     for (const [name, value] of Object.entries(row.headers || {})) request.setRequestHeader(name, value);
     if (viaOrigin) request.setRequestHeader("X-Cabinet-Test", "origin");
     request.send(row.body === undefined ? null : row.body);
@@ -307,6 +321,8 @@ const xhrRows = [
   { name: "a HEAD", url: "hello.txt", method: "HEAD", route: false, status: 200 },
   { name: "a POST", url: "hello.txt", method: "POST", body: "x", route: false, status: 405 },
   { name: "a request aborted at once", url: "hello.txt", abort: true },
+  { name: "a synchronous request", url: "hello.txt", sync: true, route: false, status: 200 },
+  { name: "overrideMimeType()", url: "data.json", mime: "application/json", route: false, status: 200 },
 ];
 
 for (const row of xhrRows) test(`XMLHttpRequest, ${row.name}: the same both ways`, () => compareXhr(row));
