@@ -15,6 +15,7 @@ Shell::Shell(ShellConfiguration configuration, std::vector<bridge::ServiceFactor
   instance_.webRoot = configuration_.webRoot;
   instance_.dataDir = configuration_.dataDir;
   instance_.inspector = configuration_.inspect;
+  instance_.crossOriginIsolated = configuration_.crossOriginIsolated;
 }
 
 Shell::~Shell() = default;
@@ -27,7 +28,8 @@ Result<> Shell::serve() {
                                 .crossOriginIsolated = configuration_.crossOriginIsolated});
   if (!started) return started.error();
   server_ = std::move(started.value());
-  webContext_ = std::make_unique<bridge::WebContext>(server_->origin());
+  webContext_ = std::make_unique<bridge::WebContext>(server_->origin(), configuration_.webRoot,
+                                                     configuration_.crossOriginIsolated);
   return {};
 }
 

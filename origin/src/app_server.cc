@@ -308,15 +308,9 @@ void AppServer::Impl::respond(SoupServerMessage* message, ContentResponse respon
       soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
   }
-  if (crossOriginIsolated) {
-    soup_message_headers_replace(headers, "Cross-Origin-Opener-Policy", "same-origin");
-    soup_message_headers_replace(headers, "Cross-Origin-Embedder-Policy", "require-corp");
+  for (const auto& [name, value] : everyAnswerHeaders(crossOriginIsolated)) {
+    soup_message_headers_replace(headers, name.c_str(), value.c_str());
   }
-  // The game's own opaque-origin frames (data:, sandboxed) use its files too.
-  soup_message_headers_replace(headers, "Cross-Origin-Resource-Policy", "cross-origin");
-  soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
-  // The files are on this disk already: a copy in the engine's cache only costs.
-  soup_message_headers_replace(headers, "Cache-Control", "no-store");
 
   SoupMessageBody* body = soup_server_message_get_response_body(message);
   if (!fileBody) {

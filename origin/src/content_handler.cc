@@ -53,6 +53,20 @@ ContentResponse encodedResponse(base::UniqueFd file, std::uint64_t size, const S
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> everyAnswerHeaders(bool crossOriginIsolated) {
+  std::vector<std::pair<std::string, std::string>> headers;
+  if (crossOriginIsolated) {
+    headers.emplace_back("Cross-Origin-Opener-Policy", "same-origin");
+    headers.emplace_back("Cross-Origin-Embedder-Policy", "require-corp");
+  }
+  // The game's own opaque-origin frames (data:, sandboxed) use its files too.
+  headers.emplace_back("Cross-Origin-Resource-Policy", "cross-origin");
+  headers.emplace_back("X-Content-Type-Options", "nosniff");
+  // The files are on this disk already: a copy in the engine's cache only costs.
+  headers.emplace_back("Cache-Control", "no-store");
+  return headers;
+}
+
 ContentResponse notFoundResponse() {
   return textResponse(404, "Not Found");
 }

@@ -5,8 +5,15 @@
 
 namespace cabinet::bridge {
 
-WebContext::WebContext(std::string appOrigin)
-    : appOrigin_(std::move(appOrigin)), secret_(newInstanceSecret()) {}
+WebContext::WebContext(std::string appOrigin, std::filesystem::path webRoot,
+                       bool crossOriginIsolated)
+    : appOrigin_(std::move(appOrigin)),
+      secret_(newInstanceSecret()),
+      crossOriginIsolated_(crossOriginIsolated) {
+  std::error_code error;
+  webRoot_ = std::filesystem::canonical(webRoot, error);
+  if (error) webRoot_.clear();
+}
 
 WebContext::~WebContext() {
   if (context_) g_signal_handlers_disconnect_by_data(context_.get(), this);
@@ -22,7 +29,8 @@ void WebContext::onInitializeExtensions(WebKitWebContext* context, gpointer data
   const std::string json = self->runtimeInitJson();
   const std::string& origin = self->appOrigin_;
   webkit_web_context_set_web_process_extensions_initialization_user_data(
-      context, g_variant_new("(ss)", json.c_str(), origin.c_str()));
+      context, g_variant_new("(sssb)", json.c_str(), origin.c_str(), self->webRoot_.c_str(),
+                             self->crossOriginIsolated_));
 }
 
 WebKitWebContext* WebContext::context() {
@@ -37,6 +45,8 @@ WebKitWebContext* WebContext::context() {
   for (const std::string& language : languages) names.push_back(language.c_str());
   names.push_back(nullptr);
   webkit_web_context_set_preferred_languages(context_.get(), names.data());
+  if (!webRoot_.empty())
+    webkit_web_context_add_path_to_sandbox(context_.get(), webRoot_.c_str(), TRUE);
   g_signal_connect(context_.get(), "initialize-web-process-extensions",
                    G_CALLBACK(&WebContext::onInitializeExtensions), this);
   return context_.get();

@@ -44,6 +44,10 @@ struct ContentResponse {
   const std::string& contentType() const { return headers.front().second; }
 };
 
+// The headers the origin puts on every answer, after the answer's own; the
+// page's own reads answered in its web process carry the same.
+std::vector<std::pair<std::string, std::string>> everyAnswerHeaders(bool crossOriginIsolated);
+
 // The 404 answer, also for requests that never reach a handler (other hosts).
 ContentResponse notFoundResponse();
 

@@ -27,6 +27,7 @@ struct InstanceConfiguration {
   std::filesystem::path webRoot;  // the folder holding index.html
   std::filesystem::path dataDir;  // the storage container
   bool inspector = false;
+  bool crossOriginIsolated = false;          // the origin's answers carry COOP/COEP
   std::shared_ptr<CookieStore> cookieStore;  // empty when the host has no web view
 };
 

@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include <filesystem>
 #include <string>
 
 #include "cabinet/base/object_ptr.h"
@@ -17,8 +18,10 @@ inline constexpr const char* kMessageHandlerName = "cabinet";
 // only to its runtimes. Main thread.
 class WebContext {
  public:
-  // `appOrigin` is the game's server, "http://127.0.0.1:PORT".
-  explicit WebContext(std::string appOrigin);
+  // `appOrigin` is the game's server, "http://127.0.0.1:PORT". The web
+  // processes read the page's own file fetches from `webRoot` (read-only, and
+  // nothing else of the disk); `crossOriginIsolated`: the origin serves it so.
+  WebContext(std::string appOrigin, std::filesystem::path webRoot, bool crossOriginIsolated);
   ~WebContext();
   // Where the engine's context calls back: it stays put.
   WebContext(WebContext&&) = delete;
@@ -40,6 +43,8 @@ class WebContext {
 
   const std::string appOrigin_;
   const std::string secret_;
+  std::filesystem::path webRoot_;  // canonical; empty: no route in the web process
+  const bool crossOriginIsolated_;
   Json services_ = Json::array();
   glib::ObjectPtr<WebKitWebContext> context_;
 };
