@@ -603,6 +603,18 @@ const ManifestKey kKeys[] = {
          },
      .write = [](const Manifest& m, Json& o,
                  const std::string& n) { put(o, n, m.crossOriginIsolated); }},
+    {.path = "canvasAcceleration",
+     .type = "true/false",
+     .rule = "true or false",
+     .help = "draw the 2D canvas with the GPU; absent, the shell decides: off on engine "
+             "versions whose GPU resource cache a texture released on another thread corrupts, "
+             "on otherwise",
+     .defaultValue = "the shell decides",
+     .feeds = "shell",
+     .schema = booleanSchema,
+     .read = [](KeyRead& r) { r.manifest.canvasAcceleration = r.boolean(); },
+     .write = [](const Manifest& m, Json& o,
+                 const std::string& n) { put(o, n, m.canvasAcceleration); }},
     {.path = "network",
      .type = "true/false",
      .rule = "true or false",
