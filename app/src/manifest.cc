@@ -248,7 +248,8 @@ ManifestReading parseManifest(const std::string& text) {
 
 std::string problemLine(const ManifestProblem& problem, const std::filesystem::path& file) {
   if (problem.key.empty()) return problem.message;
-  return (problem.error ? file.string() : std::string("cabinet.json")) + ": " + problem.message;
+  return (problem.error ? base::escapeControls(file.string()) : std::string("cabinet.json")) +
+         ": " + problem.message;
 }
 
 namespace {

@@ -74,7 +74,8 @@ void readScreenshots(KeyRead& r) {
         shot.caption = caption->get<std::string>();
       }
     }
-    if (!url->is_string() || !isWebUrl(url->get<std::string>(), true)) {
+    if (!url->is_string() || !isWebUrl(url->get<std::string>(), true) ||
+        !r.textRule(url->get<std::string>(), false).empty()) {
       r.mustBe(kWhat);
       continue;
     }
@@ -188,7 +189,10 @@ Json textListSchema(Json items) {
   return {{"type", "array"}, {"items", std::move(items)}};
 }
 
-constexpr const char* kWebUrlPath = "(:[0-9]+)?(/[^\\s\"<>\\\\]*)?$";
+// The port and path of an http(s) URL pattern.
+std::string webUrlRest() {
+  return "(:[0-9]+)?(/[^\\s\"<>\\\\" + refusedCharacterClass(false) + "]*)?$";
+}
 
 // The keys, in the order the documentation and the printed manifest follow.
 const ManifestKey kKeys[] = {
@@ -352,7 +356,7 @@ const ManifestKey kKeys[] = {
          [] {
            return Json{{"type", "string"},
                        {"maxLength", 2000},
-                       {"pattern", std::string("^https?://[A-Za-z0-9.-]+") + kWebUrlPath}};
+                       {"pattern", std::string("^https?://[A-Za-z0-9.-]+") + webUrlRest()}};
          },
      .read =
          [](KeyRead& r) {
@@ -434,7 +438,7 @@ const ManifestKey kKeys[] = {
      .schema =
          [] {
            const Json url = {{"type", "string"},
-                             {"pattern", std::string("^https://[A-Za-z0-9.-]+") + kWebUrlPath}};
+                             {"pattern", std::string("^https://[A-Za-z0-9.-]+") + webUrlRest()}};
            Json caption = textSchema(100);
            caption["description"] = "What the screenshot shows.";
            const Json captioned = {{"type", "object"},
@@ -607,8 +611,8 @@ const ManifestKey kKeys[] = {
      .type = "true/false",
      .rule = "true or false",
      .help = "draw the 2D canvas with the GPU; absent, the shell decides: off on engine "
-             "versions whose GPU resource cache a texture released on another thread corrupts, "
-             "on otherwise",
+             "versions where a texture released on another thread can corrupt the GPU's "
+             "resource cache, on otherwise",
      .defaultValue = "the shell decides",
      .feeds = "shell",
      .schema = booleanSchema,
