@@ -88,6 +88,9 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
   }
   if (line.checkManifest && (line.webRoot || !line.urls.empty()))
     return fail("--check-manifest takes the game folder and nothing else");
+  if ((line.manifestKeys || line.manifestSchema) &&
+      (line.webRoot || !line.urls.empty() || line.checkManifest))
+    return fail("--manifest-keys and --manifest-schema take nothing else");
   return line;
 }
 

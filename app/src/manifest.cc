@@ -53,6 +53,78 @@ Json writeObject(const Manifest& manifest, std::string_view parent) {
   return object;
 }
 
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The UTF-16 unit of the escape "\\uXXXX" at `at`, or -1.
+long escapedUnit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  for (std::size_t i = at + 2; i < at + 6; ++i)
+    if (!isHex(text[i])) return -1;
+  return std::stol(std::string(text.substr(at + 2, 4)), nullptr, 16);
+}
+
+// JSON may escape half a surrogate pair, which no text holds and the JSON
+// reader refuses, file and all. So that the refusal can name its key, each
+// such escape becomes a noncharacter the file does not hold otherwise (which
+// the text rules refuse); answers that mark, or 0 when there was none or no
+// mark was free.
+char32_t markLoneSurrogates(std::string& text) {
+  std::vector<std::size_t> lone;
+  bool inString = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '"') {
+      inString = !inString;
+    } else if (inString && text[at] == '\\') {
+      const long unit = escapedUnit(text, at);
+      if (unit >= 0xd800 && unit <= 0xdbff) {
+        const long low = escapedUnit(text, at + 6);
+        if (low >= 0xdc00 && low <= 0xdfff) {
+          at += 11;
+          continue;
+        }
+      }
+      if (unit >= 0xd800 && unit <= 0xdfff) lone.push_back(at);
+      at += unit >= 0 ? 5 : 1;
+    }
+  }
+  if (lone.empty()) return 0;
+  const std::string lower = base::asciiLower(text);
+  for (char32_t mark = 0xfdd0; mark <= 0xfdef; ++mark) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const std::string escape = std::string("\\ufd") + kHex[(mark >> 4) & 0xf] + kHex[mark & 0xf];
+    const std::string raw = {'\xef', '\xb7', static_cast<char>(0x80 | (mark & 0x3f))};
+    if (lower.find(escape) != std::string::npos || text.find(raw) != std::string::npos) continue;
+    for (std::size_t at : lone) text.replace(at, escape.size(), escape);
+    return mark;
+  }
+  return 0;
+}
+
+// The last part of a dotted path.
+std::string_view leaf(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  return dot == std::string_view::npos ? path : path.substr(dot + 1);
+}
+
+// The declared key a typo most likely meant: the nearest path by edit
+// distance, within a bound that grows with the name; a known name in the
+// wrong object ("fullscreen" for "window.fullscreen") counts as one edit.
+const std::string_view* nearestManifestKey(std::string_view path) {
+  const std::size_t length = leaf(path).size();
+  std::size_t best = length <= 4 ? 1 : length <= 8 ? 2 : 3;
+  const std::string_view* nearest = nullptr;
+  for (const ManifestKey& key : manifestKeys()) {
+    std::size_t distance = base::editDistance(path, key.path);
+    if (distance > 1 && base::equalsIgnoringCase(leaf(path), key.name())) distance = 1;
+    if (distance > best || (nearest && distance == best)) continue;
+    best = distance;
+    nearest = &key.path;
+  }
+  return nearest;
+}
+
 }  // namespace
 
 void ManifestProblems::refuse(const ManifestKey& key, std::string_view path,
@@ -66,7 +138,9 @@ void ManifestProblems::warn(std::string_view path, std::string_view message) {
 }
 
 void ManifestProblems::unknownKey(std::string_view path) {
-  warn(path, "unknown key \"" + std::string(path) + "\" (ignored)");
+  const std::string_view* near = nearestManifestKey(path);
+  warn(path, "unknown key \"" + std::string(path) + "\" " +
+                 (near ? "(did you mean \"" + std::string(*near) + "\"?)" : "(ignored)"));
 }
 
 void ManifestProblems::unreadable(std::string_view message) {
@@ -88,7 +162,11 @@ std::optional<std::string> KeyRead::text(std::size_t most, bool lineBreaks) {
   }
   std::string text = value.get<std::string>();
   if (lineBreaks) {
-    if (text.empty() || !unreadableTextRule(text, true).empty() || text.size() > most) {
+    if (std::string why = textRule(text, true); !why.empty()) {
+      mustBe(why);
+      return std::nullopt;
+    }
+    if (text.empty() || text.size() > most) {
       mustBe("text of 1 to " + std::to_string(most) + " characters");
       return std::nullopt;
     }
@@ -105,7 +183,8 @@ std::optional<bool> KeyRead::boolean() {
   return std::nullopt;
 }
 
-std::vector<std::string> KeyRead::textList(std::string (*itemRule)(const std::string&)) {
+std::vector<std::string> KeyRead::textList(std::string (*itemRule)(const KeyRead&,
+                                                                   const std::string&)) {
   std::vector<std::string> list;
   if (!value.is_array()) {
     mustBe("a list");
@@ -117,7 +196,7 @@ std::vector<std::string> KeyRead::textList(std::string (*itemRule)(const std::st
       continue;
     }
     std::string text = item.get<std::string>();
-    if (std::string why = itemRule(text); !why.empty()) {
+    if (std::string why = itemRule(*this, text); !why.empty()) {
       mustBe(why + ": \"" + text + "\" is not");
       continue;
     }
@@ -126,19 +205,23 @@ std::vector<std::string> KeyRead::textList(std::string (*itemRule)(const std::st
   return list;
 }
 
-std::string unreadableTextRule(std::string_view text, bool lineBreaks) {
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c < 0x20 && !(lineBreaks && c == '\n')) || c == 0x7f)
-      return "text without control characters";
-  }
-  return "";
+std::string KeyRead::textRule(std::string_view text, bool lineBreaks) const {
+  const std::optional<char32_t> found =
+      base::firstUnreadableCharacter(text, lineBreaks ? U"\n" : U"");
+  if (!found) return "";
+  if (*found == problems_.surrogateMark())
+    return "text without lone surrogates (it holds a \\ud800-\\udfff escape not in a pair)";
+  if (base::isNoncharacter(*found))
+    return "text without noncharacters (it holds " + base::codePointName(*found) + ")";
+  return "text without control characters (it holds " + base::codePointName(*found) + ")";
 }
 
-std::string lineRule(const std::string& value, std::size_t most) {
+std::string KeyRead::lineRule(const std::string& value, std::size_t most) const {
   if (value.empty()) return "text that is not empty";
-  if (!unreadableTextRule(value, false).empty())
-    return "one line of text (it holds a control character)";
+  if (std::string why = textRule(value, false); !why.empty()) {
+    // Line breaks are the usual control character: say what the rule is.
+    return why.starts_with("text without control") ? "one line of " + why : why;
+  }
   if (value.size() > most) return "at most " + std::to_string(most) + " characters long";
   return "";
 }
@@ -150,8 +233,9 @@ bool ManifestReading::refused() const {
 
 ManifestReading parseManifest(const std::string& text) {
   ManifestReading reading;
-  ManifestProblems problems;
-  const Json json = Json::parse(text, nullptr, false);
+  std::string marked = text;
+  ManifestProblems problems(markLoneSurrogates(marked));
+  const Json json = Json::parse(marked, nullptr, false);
   if (json.is_discarded())
     problems.unreadable("cabinet.json is not valid JSON");
   else if (!json.is_object())
@@ -164,7 +248,8 @@ ManifestReading parseManifest(const std::string& text) {
 
 std::string problemLine(const ManifestProblem& problem, const std::filesystem::path& file) {
   if (problem.key.empty()) return problem.message;
-  return (problem.error ? file.string() : std::string("cabinet.json")) + ": " + problem.message;
+  return (problem.error ? base::escapeControls(file.string()) : std::string("cabinet.json")) +
+         ": " + problem.message;
 }
 
 namespace {
@@ -216,7 +301,7 @@ ManifestReading readManifest(const std::filesystem::path& webRoot) {
   Result<std::string> text = readManifestFile(path);
   if (!text.ok()) {
     ManifestReading reading;
-    ManifestProblems problems;
+    ManifestProblems problems(0);
     problems.unreadable(text.error().message);
     reading.problems = problems.take();
     return reading;

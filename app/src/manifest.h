@@ -43,8 +43,11 @@ struct Manifest {
   // false: the game's sound goes on while the window is in the background.
   std::optional<bool> pauseAudioInBackground;
   // false: no COOP/COEP headers (frames and files of other sites need no
-  // opt-in), and with them no SharedArrayBuffer, so no threads.
+  // opt-in), and with them no SharedArrayBuffer, so no threads. Empty when
+  // absent or "auto": the shell decides.
   std::optional<bool> crossOriginIsolated;
+  // The 2D canvas drawn by the GPU; empty: the shell decides by engine version.
+  std::optional<bool> canvasAcceleration;
   std::optional<std::string> version;
   std::optional<std::string> icon;  // relative to the game folder
   std::vector<std::string> urlSchemes;

@@ -14,7 +14,7 @@ int checkManifest(const std::filesystem::path& game, std::ostream& out, std::ost
   ManifestReading reading;
   if (!fs::is_directory(game, error)) {
     reading.problems.push_back(
-        {"", true, false, base::escapeControls(game.string() + ": no folder")});
+        {"", true, false, base::escapeControls("the game folder is missing: " + game.string())});
   } else {
     reading = readManifest(game);
     if (!fs::is_regular_file(game / "index.html", error))

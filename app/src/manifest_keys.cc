@@ -11,6 +11,9 @@ namespace {
 
 using Json = ManifestJson;
 
+// Every game's entry has it: a manifest may name it, it is not listed twice.
+constexpr std::string_view kMainCategory = "Game";
+
 template <typename Field>
 void put(Json& object, const std::string& name, const std::optional<Field>& field) {
   if (field) object[name] = *field;
@@ -33,16 +36,18 @@ Json textSchema(std::size_t most, bool lineBreaks = false, std::string_view also
       {"pattern", "^[^" + std::string(alsoRefused) + refusedCharacterClass(lineBreaks) + "]*$"}};
 }
 
-std::string categoryRule(const std::string& value) {
+std::string categoryRule(const KeyRead&, const std::string& value) {
   const auto categories = gameCategories();
-  if (std::find(categories.begin(), categories.end(), value) != categories.end()) return "";
+  if (value == kMainCategory ||
+      std::find(categories.begin(), categories.end(), value) != categories.end())
+    return "";
   std::string list;
   for (std::string_view item : categories) list += (list.empty() ? "" : ", ") + std::string(item);
   return "freedesktop game categories (" + list + ")";
 }
 
-std::string keywordRule(const std::string& value) {
-  if (std::string why = lineRule(value, 50); !why.empty()) return "keywords of " + why;
+std::string keywordRule(const KeyRead& r, const std::string& value) {
+  if (std::string why = r.lineRule(value, 50); !why.empty()) return "keywords of " + why;
   if (value.find(';') != std::string::npos) return "keywords without ;";
   return "";
 }
@@ -62,14 +67,15 @@ void readScreenshots(KeyRead& r) {
       }
       url = &*it;
       if (const auto caption = item.find("caption"); caption != item.end()) {
-        if (!caption->is_string() || !lineRule(caption->get<std::string>(), 100).empty()) {
+        if (!caption->is_string() || !r.lineRule(caption->get<std::string>(), 100).empty()) {
           r.mustBe("captioned with one line of text");
           continue;
         }
         shot.caption = caption->get<std::string>();
       }
     }
-    if (!url->is_string() || !isWebUrl(url->get<std::string>(), true)) {
+    if (!url->is_string() || !isWebUrl(url->get<std::string>(), true) ||
+        !r.textRule(url->get<std::string>(), false).empty()) {
       r.mustBe(kWhat);
       continue;
     }
@@ -117,7 +123,7 @@ void readReleases(KeyRead& r) {
     if (!isDate(release.date)) good = false, r.mustBe("releases.date", "a date as YYYY-MM-DD");
     if (const auto text = item.find("description"); text != item.end()) {
       if (!text->is_string() || text->get<std::string>().empty() ||
-          !unreadableTextRule(text->get<std::string>(), true).empty()) {
+          !r.textRule(text->get<std::string>(), true).empty()) {
         good = false;
         r.mustBe("releases.description", "text");
       } else {
@@ -136,7 +142,7 @@ void readDeveloper(KeyRead& r) {
   if (name == r.value.end() || email == r.value.end() || !name->is_string() || !email->is_string())
     return r.mustBe(kWhat);
   Developer developer{name->get<std::string>(), email->get<std::string>()};
-  if (std::string why = lineRule(developer.name, 100); !why.empty())
+  if (std::string why = r.lineRule(developer.name, 100); !why.empty())
     r.mustBe("developer.name", why);
   else if (developer.name.find_first_of("<>,") != std::string::npos)
     r.mustBe("developer.name", "a name without < > or ,");
@@ -183,7 +189,10 @@ Json textListSchema(Json items) {
   return {{"type", "array"}, {"items", std::move(items)}};
 }
 
-constexpr const char* kWebUrlPath = "(:[0-9]+)?(/[^\\s\"<>\\\\]*)?$";
+// The port and path of an http(s) URL pattern.
+std::string webUrlRest() {
+  return "(:[0-9]+)?(/[^\\s\"<>\\\\" + refusedCharacterClass(false) + "]*)?$";
+}
 
 // The keys, in the order the documentation and the printed manifest follow.
 const ManifestKey kKeys[] = {
@@ -223,6 +232,7 @@ const ManifestKey kKeys[] = {
      .type = "text",
      .rule = "starts with a digit, then A-Z a-z 0-9 . + ~ (Debian's rule, no -), up to 64",
      .help = "the game's version, e.g. 1.2.0",
+     .storeOnly = true,
      .feeds = "metainfo, Debian package, archive",
      .schema =
          [] {
@@ -263,6 +273,7 @@ const ManifestKey kKeys[] = {
              "a command on PATH or a file of another package already has",
      .defaultValue = "the app id's last part in lower case, words split by - (StarCatcher gives "
                      "star-catcher)",
+     .storeOnly = true,
      .feeds = "Debian package, Flatpak, archive",
      .schema =
          [] {
@@ -280,6 +291,7 @@ const ManifestKey kKeys[] = {
      .type = "object",
      .rule = "{\"name\": \"...\", \"email\": \"...\"}, both needed",
      .help = "who makes the game: the metainfo's developer, debian/copyright's contact",
+     .storeOnly = true,
      .feeds = "metainfo, Debian package",
      .schema =
          [] {
@@ -296,12 +308,14 @@ const ManifestKey kKeys[] = {
      .type = "text",
      .rule = "one line, 1 to 100 characters, without < > or ,",
      .help = "the developer's name as stores show it",
+     .storeOnly = true,
      .feeds = "metainfo, Debian package",
      .schema = [] { return textSchema(100, false, "<>,"); }},
     {.path = "developer.email",
      .type = "text",
      .rule = "an email address",
      .help = "the Debian package's maintainer address",
+     .storeOnly = true,
      .feeds = "Debian package",
      .schema =
          [] {
@@ -313,6 +327,7 @@ const ManifestKey kKeys[] = {
      .rule = "an SPDX expression (MIT, GPL-3.0-or-later, MIT OR Apache-2.0, "
              "LicenseRef-Proprietary), up to 200",
      .help = "the game's licence",
+     .storeOnly = true,
      .feeds = "metainfo, Debian package",
      .schema =
          [] {
@@ -335,12 +350,13 @@ const ManifestKey kKeys[] = {
      .rule = "an http or https URL, up to 2000",
      .help = "the game's web page: the metainfo, the control file's Homepage, debian/copyright's "
              "Source",
+     .storeOnly = true,
      .feeds = "metainfo, Debian package",
      .schema =
          [] {
            return Json{{"type", "string"},
                        {"maxLength", 2000},
-                       {"pattern", std::string("^https?://[A-Za-z0-9.-]+") + kWebUrlPath}};
+                       {"pattern", std::string("^https?://[A-Za-z0-9.-]+") + webUrlRest()}};
          },
      .read =
          [](KeyRead& r) {
@@ -354,6 +370,7 @@ const ManifestKey kKeys[] = {
      .rule = "one line, 1 to 80 characters, no final full stop",
      .help = "one phrase saying what the game is: the store's and the package's short "
              "description, the menu entry's comment",
+     .storeOnly = true,
      .feeds = "desktop entry, metainfo, Debian package",
      .schema =
          [] {
@@ -374,27 +391,39 @@ const ManifestKey kKeys[] = {
      .type = "text",
      .rule = "1 to 4000 characters; paragraphs split by blank lines",
      .help = "what the game is: the store's and the package's long description",
+     .storeOnly = true,
      .feeds = "metainfo, Debian package",
      .schema = [] { return textSchema(4000, true); },
      .read = [](KeyRead& r) { r.manifest.description = r.text(4000, true); },
      .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.description); }},
     {.path = "categories",
      .type = "list",
-     .rule = "freedesktop game categories",
-     .help = "freedesktop categories besides Game (menu entry and metainfo)",
+     .rule = "freedesktop game categories (ActionGame, AdventureGame, ArcadeGame, BoardGame, "
+             "BlocksGame, CardGame, KidsGame, LogicGame, RolePlaying, Shooter, Simulation, "
+             "SportsGame, StrategyGame, Amusement, Emulator); Game may be named too",
+     .help = "freedesktop categories besides Game, which every game's entry has (menu entry and "
+             "metainfo)",
      .defaultValue = "none",
+     .storeOnly = true,
      .feeds = "desktop entry, metainfo",
      .schema =
          [] {
-           return textListSchema({{"enum", enumOf(gameCategories())}});
+           Json categories = enumOf(gameCategories());
+           categories.push_back(kMainCategory);
+           return textListSchema({{"enum", categories}});
          },
-     .read = [](KeyRead& r) { r.manifest.categories = r.textList(categoryRule); },
+     .read =
+         [](KeyRead& r) {
+           r.manifest.categories = r.textList(categoryRule);
+           std::erase(r.manifest.categories, kMainCategory);
+         },
      .write = [](const Manifest& m, Json& o, const std::string& n) { o[n] = m.categories; }},
     {.path = "keywords",
      .type = "list",
      .rule = "list of text, each 1 to 50 characters, no ;",
      .help = "words the desktop's and the store's search find the game by",
      .defaultValue = "none",
+     .storeOnly = true,
      .feeds = "desktop entry, metainfo",
      .schema = [] { return textListSchema(textSchema(50, false, ";")); },
      .read = [](KeyRead& r) { r.manifest.keywords = r.textList(keywordRule); },
@@ -404,11 +433,12 @@ const ManifestKey kKeys[] = {
      .rule = "https URLs, or {\"url\", \"caption\"} with a caption of one line up to 100",
      .help = "store screenshots; the first is the default",
      .defaultValue = "none",
+     .storeOnly = true,
      .feeds = "metainfo",
      .schema =
          [] {
            const Json url = {{"type", "string"},
-                             {"pattern", std::string("^https://[A-Za-z0-9.-]+") + kWebUrlPath}};
+                             {"pattern", std::string("^https://[A-Za-z0-9.-]+") + webUrlRest()}};
            Json caption = textSchema(100);
            caption["description"] = "What the screenshot shows.";
            const Json captioned = {{"type", "object"},
@@ -433,6 +463,7 @@ const ManifestKey kKeys[] = {
      .help = "the age rating stores compute (violence-cartoon, social-chat, money-purchasing, "
              "...); ids left out are none",
      .defaultValue = "all none",
+     .storeOnly = true,
      .feeds = "metainfo",
      .schema =
          [] {
@@ -452,6 +483,7 @@ const ManifestKey kKeys[] = {
      .rule = "{\"version\", \"date\": \"YYYY-MM-DD\", \"description\"}, newest first",
      .help = "the store's release history",
      .defaultValue = "this version, packed today",
+     .storeOnly = true,
      .feeds = "metainfo",
      .schema =
          [] {
@@ -555,22 +587,44 @@ const ManifestKey kKeys[] = {
      .write = [](const Manifest& m, Json& o,
                  const std::string& n) { put(o, n, m.pauseAudioInBackground); }},
     {.path = "crossOriginIsolated",
-     .type = "true/false",
-     .rule = "true or false",
+     .type = "true/false/\"auto\"",
+     .rule = "true, false or \"auto\"",
      .help = "serve the game cross-origin isolated (COOP/COEP headers, SharedArrayBuffer), which "
              "threaded builds need; false lets frames and files of other sites that send no "
              "CORP/COEP headers load (ads, login widgets), without threads",
-     .defaultValue = "true",
+     .defaultValue = "auto: the shell decides",
      .feeds = "shell",
-     .schema = booleanSchema,
-     .read = [](KeyRead& r) { r.manifest.crossOriginIsolated = r.boolean(); },
+     .schema =
+         [] {
+           return Json{{"enum", Json::array({true, false, "auto"})}};
+         },
+     .read =
+         [](KeyRead& r) {
+           // "auto" is as good as absent: the shell decides.
+           if (r.value == "auto") return;
+           if (!r.value.is_boolean()) return r.mustBe("true, false or \"auto\"");
+           r.manifest.crossOriginIsolated = r.value.get<bool>();
+         },
      .write = [](const Manifest& m, Json& o,
                  const std::string& n) { put(o, n, m.crossOriginIsolated); }},
+    {.path = "canvasAcceleration",
+     .type = "true/false",
+     .rule = "true or false",
+     .help = "draw the 2D canvas with the GPU; absent, the shell decides: off on engine "
+             "versions where a texture released on another thread can corrupt the GPU's "
+             "resource cache, on otherwise",
+     .defaultValue = "the shell decides",
+     .feeds = "shell",
+     .schema = booleanSchema,
+     .read = [](KeyRead& r) { r.manifest.canvasAcceleration = r.boolean(); },
+     .write = [](const Manifest& m, Json& o,
+                 const std::string& n) { put(o, n, m.canvasAcceleration); }},
     {.path = "network",
      .type = "true/false",
      .rule = "true or false",
      .help = "the game talks to servers: only then does the Flatpak ask for the network",
      .defaultValue = "false",
+     .storeOnly = true,
      .feeds = "Flatpak",
      .schema = booleanSchema,
      .read = [](KeyRead& r) { r.manifest.network = r.boolean(); },
@@ -606,7 +660,11 @@ const ManifestKey* findManifestKey(std::string_view path) {
 }
 
 std::string refusedCharacterClass(bool lineBreaks) {
-  return lineBreaks ? "\\u0000-\\u0009\\u000b-\\u001f\\u007f" : "\\u0000-\\u001f\\u007f";
+  // Controls (C0, DEL, C1) and the noncharacters of the first plane; those of
+  // the other planes are refused by the shell, which a pattern cannot say in
+  // every schema reader's dialect.
+  return std::string(lineBreaks ? "\\u0000-\\u0009\\u000b-\\u001f" : "\\u0000-\\u001f") +
+         "\\u007f-\\u009f\\ufdd0-\\ufdef\\ufffe\\uffff";
 }
 
 ManifestJson manifestSchema() {

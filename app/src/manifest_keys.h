@@ -47,6 +47,10 @@ const ManifestKey* findManifestKey(std::string_view path);
 // What reading one manifest found wrong, in file order.
 class ManifestProblems {
  public:
+  // `surrogateMark`: the character that stands for a lone surrogate escape
+  // in this manifest's text (0: none).
+  explicit ManifestProblems(char32_t surrogateMark) : surrogateMark_(surrogateMark) {}
+
   // A value `key` refuses; the level follows the key's declaration.
   void refuse(const ManifestKey& key, std::string_view path, std::string_view message);
   void warn(std::string_view path, std::string_view message);
@@ -55,9 +59,11 @@ class ManifestProblems {
   bool refusedAny(std::size_t since) const { return problems_.size() > since; }
   std::size_t size() const { return problems_.size(); }
   std::vector<ManifestProblem> take() { return std::move(problems_); }
+  char32_t surrogateMark() const { return surrogateMark_; }
 
  private:
   std::vector<ManifestProblem> problems_;
+  char32_t surrogateMark_;
 };
 
 // One key's value being read: the declarations' readers see only this.
@@ -82,7 +88,15 @@ class KeyRead {
   std::optional<bool> boolean();
   // Each text item that `itemRule` passes ("" when it does, else what items
   // must be); the others are recorded.
-  std::vector<std::string> textList(std::string (*itemRule)(const std::string&));
+  std::vector<std::string> textList(std::string (*itemRule)(const KeyRead&, const std::string&));
+
+  // Why `text` may not stand in a manifest ("" when it may): a control
+  // character (line breaks allowed when `lineBreaks`), a noncharacter or a
+  // lone surrogate.
+  std::string textRule(std::string_view text, bool lineBreaks) const;
+  // One line of text, 1 to `most` bytes: "" when `value` is, else the rule it
+  // breaks, for a message about its key.
+  std::string lineRule(const std::string& value, std::size_t most) const;
 
   std::string_view path() const { return key_.path; }
 
@@ -91,15 +105,6 @@ class KeyRead {
   ManifestProblems& problems_;
   std::size_t start_;
 };
-
-// Why `text` may not stand in a manifest's text ("" when it may): a control
-// character (line breaks allowed when `lineBreaks`), a noncharacter or a lone
-// surrogate.
-std::string unreadableTextRule(std::string_view text, bool lineBreaks);
-
-// One line of text, 1 to `most` bytes: "" when `value` is, else the rule it
-// breaks, for a message about its key.
-std::string lineRule(const std::string& value, std::size_t most);
 
 // The characters no text key holds, as the inside of a JSON Schema pattern's
 // bracket ("\\u0000-\\u001f..."), line breaks allowed when `lineBreaks`.

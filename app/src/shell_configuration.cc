@@ -34,6 +34,7 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
                 "\" is not a valid application id (e.g. org.example.Game)");
   configuration.title = manifest.title.value_or(kDefaultTitle);
   configuration.pauseAudioInBackground = manifest.pauseAudioInBackground.value_or(true);
+  configuration.canvasAcceleration = manifest.canvasAcceleration;
   configuration.crossOriginIsolated = manifest.crossOriginIsolated.value_or(true);
   std::vector<std::string> warnings;
   for (const ManifestProblem& problem : reading.problems)

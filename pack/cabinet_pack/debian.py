@@ -136,14 +136,11 @@ def make_deb(tools, app, out, maintainer, work, icons, today):
           gzipped(manual_page(app)))
 
     # The game's own files are what the package is for, not documentation;
-    # the shell finds its extension and libraries beside itself, in one folder;
-    # "folL" is no word of the shell's but the bytes of code that builds the
-    # text ": no folder" in place, which lintian reads as a misspelling.
+    # the shell finds its extension and libraries beside itself, in one folder.
     write(os.path.join(root, "usr", "share", "lintian", "overrides", package),
           f"{package}: package-contains-documentation-outside-usr-share-doc "
           f"[usr/share/{package}/game/*]\n"
-          f"{package}: executable-in-usr-lib [usr/lib/{package}/cabinet]\n"
-          f"{package}: spelling-error-in-binary folL follow [usr/lib/{package}/cabinet]\n")
+          f"{package}: executable-in-usr-lib [usr/lib/{package}/cabinet]\n")
     depends = computed_depends(tools, work, binaries, package) + RUNTIME_PACKAGES
     size = sum(os.path.getsize(os.path.join(f, n)) for f, _, ns in os.walk(root) for n in ns)
     fields = [

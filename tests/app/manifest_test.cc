@@ -10,12 +10,16 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cabinet/base/text.h"
 #include "manifest_check.h"
 #include "manifest_keys.h"
 #include "shell_configuration.h"
 
 namespace cabinet::app {
 namespace {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
 
 // The refusals' lines as the shell prints them, or "" when there is none.
 std::string errorOf(const ManifestReading& reading) {
@@ -68,11 +72,12 @@ TEST(Manifest, UnknownKeysAreNamedInWarnings) {
       R"({"appId": "org.example.Game", "titel": "Typo", "window": {"widht": 5, "width": 9}})");
   ASSERT_FALSE(result.refused()) << errorOf(result);
   EXPECT_EQ(result.manifest.window.width, 9);
-  EXPECT_EQ(messagesOf(result),
-            (std::vector<std::string>{"unknown key \"titel\" (ignored)",
-                                      "unknown key \"window.widht\" (ignored)"}));
+  EXPECT_EQ(
+      messagesOf(result),
+      (std::vector<std::string>{"unknown key \"titel\" (did you mean \"title\"?)",
+                                "unknown key \"window.widht\" (did you mean \"window.width\"?)"}));
   EXPECT_EQ(problemLine(result.problems[0], "/games/x/cabinet.json"),
-            "cabinet.json: unknown key \"titel\" (ignored)");
+            "cabinet.json: unknown key \"titel\" (did you mean \"title\"?)");
 }
 
 TEST(Manifest, Errors) {
@@ -82,7 +87,6 @@ TEST(Manifest, Errors) {
       {"[]", "a JSON object"},
       {R"({"appId": 5})", "\"appId\" must be text"},
       {R"({"title": null})", "\"title\" must be text"},
-      {R"({"version": 1.2})", "\"version\" must be text"},
       {R"({"icon": ["icon.png"]})", "\"icon\" must be text"},
       {R"({"urlSchemes": "game"})", "\"urlSchemes\" must be"},
       {R"({"urlSchemes": [5]})", "\"urlSchemes\" must be"},
@@ -102,6 +106,27 @@ TEST(Manifest, Errors) {
     EXPECT_TRUE(result.refused()) << text;
     EXPECT_NE(errorOf(result).find("cabinet.json"), std::string::npos) << text;
     EXPECT_NE(errorOf(result).find(error), std::string::npos) << text << ": " << errorOf(result);
+  }
+}
+
+// A value only packing needs is refused with a warning and left out; the
+// shell runs the game.
+TEST(Manifest, StoreValuesOnlyWarn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"version": 1.2})", "\"version\" must be text"},
+      {R"({"summary": "A game."})", "\"summary\" must be a phrase"},
+      {R"({"developer": "Studio"})", "\"developer\" must be an object"},
+      {R"({"network": 1})", "\"network\" must be true or false"},
+  };
+  for (const auto& [text, warning] : cases) {
+    auto result = parseManifest(text);
+    EXPECT_FALSE(result.refused()) << text;
+    ASSERT_EQ(result.problems.size(), 1u) << text;
+    EXPECT_TRUE(result.problems[0].store) << text;
+    EXPECT_NE(result.problems[0].message.find(warning), std::string::npos)
+        << text << ": " << result.problems[0].message;
+    EXPECT_EQ(Json::parse(manifestToJson(result.manifest)), Json::parse(manifestToJson(Manifest{})))
+        << text;
   }
 }
 
@@ -145,36 +170,83 @@ TEST(Manifest, TheBundledGameDeclaresWhatShippingNeeds) {
   EXPECT_TRUE(result.iconFile && std::filesystem::is_regular_file(*result.iconFile));
 }
 
-using Json = nlohmann::json;
-
 Json readJson(const std::filesystem::path& path) {
   std::ifstream in(path);
   return Json::parse(in);
 }
 
+// The manifest text of a table row: `base` with `set` laid over it in place
+// and `unset` taken out, keys in the order a JSON reader keeps (as the
+// packer's test has them), or a `texts` row's text as it stands.
+std::string manifestOfRow(const OrderedJson& table, const OrderedJson& row) {
+  if (row.contains("text")) return row["text"];
+  OrderedJson manifest = table["base"];
+  if (const auto set = row.find("set"); set != row.end())
+    for (const auto& [key, value] : set->items()) manifest[key] = value;
+  if (const auto unset = row.find("unset"); unset != row.end())
+    for (const auto& key : *unset) manifest.erase(key.get<std::string>());
+  return manifest.dump();
+}
+
 // The shared table: the shell refuses, warns about or accepts each row as it
-// says; the packer's and the schema's tests read the same rows.
+// says, and --check-manifest lists the same problems; the packer's and the
+// schema's tests read the same rows.
 TEST(Manifest, TableOfManifests) {
-  const Json table = readJson(CABINET_MANIFEST_CASES);
+  std::ifstream in(CABINET_MANIFEST_CASES);
+  const OrderedJson table = OrderedJson::parse(in);
   char pattern[] = "/tmp/cabinet-manifest-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path game = std::filesystem::path(pattern) / "game";
   std::filesystem::create_directories(game);
   std::ofstream(game / "index.html") << "<p>game</p>";
   std::ofstream(game / "icon.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
-  for (const Json& row : table["rows"]) {
+  std::vector<OrderedJson> rows(table["rows"].begin(), table["rows"].end());
+  rows.insert(rows.end(), table["texts"].begin(), table["texts"].end());
+  for (const OrderedJson& row : rows) {
     const std::string name = row["case"];
     SCOPED_TRACE(name);
-    Json manifest = table["base"];
-    if (const auto set = row.find("set"); set != row.end())
-      for (const auto& [key, value] : set->items()) manifest[key] = value;
-    if (const auto unset = row.find("unset"); unset != row.end())
-      for (const Json& key : *unset) manifest.erase(key.get<std::string>());
-    std::ofstream(game / "cabinet.json", std::ios::trunc) << manifest.dump();
+    std::ofstream(game / "cabinet.json", std::ios::trunc) << manifestOfRow(table, row);
     CommandLine line;
     line.webRoot = game;
     const Result<ResolvedShell> result =
         resolveShellConfiguration(line, {std::filesystem::path(pattern) / "data", game});
+    std::ostringstream out, errors;
+    const int status = checkManifest(game, out, errors);
+    const Json check = Json::parse(out.str());
+
+    // What the check says agrees with what the shell does.
+    EXPECT_EQ(status, row.contains("shell") ? 2 : 0) << out.str();
+    std::vector<std::string> messages;
+    for (const Json& problem : check["problems"]) {
+      const std::string message = problem["message"];
+      messages.push_back(message);
+      // Safe to print as it stands: no control character, C1 ones included.
+      for (std::size_t at = 0; at < message.size();) {
+        const base::Utf8Character c = base::decodeUtf8(message, at);
+        EXPECT_FALSE(base::isControlCharacter(c.code)) << message;
+        at += c.size;
+      }
+      if (row.contains("store")) {
+        EXPECT_EQ(problem["store"], row["store"].get<bool>()) << message;
+        EXPECT_EQ(problem["level"], "warning") << message;
+      }
+    }
+    std::size_t lines = 0;
+    for (char c : errors.str()) lines += c == '\n';
+    EXPECT_EQ(lines, messages.size()) << errors.str();
+    if (const auto expected = row.find("problems"); expected != row.end()) {
+      ASSERT_EQ(messages.size(), expected->size()) << out.str();
+      for (std::size_t i = 0; i < messages.size(); ++i)
+        EXPECT_NE(messages[i].find((*expected)[i].get<std::string>()), std::string::npos)
+            << messages[i];
+    }
+    if (const auto printed = row.find("printed"); printed != row.end()) {
+      for (const auto& [key, value] : printed->items())
+        EXPECT_EQ(check["manifest"].contains(key) ? check["manifest"][key] : Json(),
+                  Json::parse(value.dump()))
+            << key;
+    }
+
     if (row.contains("shell")) {
       ASSERT_FALSE(result.ok());
       const std::string& error = result.error().message;
@@ -209,7 +281,9 @@ TEST(Manifest, SchemaHoldsTheShellsTables) {
     return out;
   };
   EXPECT_EQ(sorted(properties["urlSchemes"]["items"]["not"]["enum"]), list(reservedUrlSchemes()));
-  EXPECT_EQ(sorted(properties["categories"]["items"]["enum"]), list(gameCategories()));
+  std::vector<std::string_view> categories(gameCategories().begin(), gameCategories().end());
+  categories.push_back("Game");  // allowed, as it is added anyway
+  EXPECT_EQ(sorted(properties["categories"]["items"]["enum"]), list(categories));
   std::vector<std::string> ids;
   for (const auto& [id, rule] : properties["contentRating"]["properties"].items())
     ids.push_back(id);

@@ -65,6 +65,16 @@ TEST_F(ShellConfigurationTest, AudioPausesInTheBackgroundUnlessTheManifestSaysNo
   EXPECT_FALSE(result->configuration.pauseAudioInBackground);
 }
 
+TEST_F(ShellConfigurationTest, CanvasAccelerationIsTheManifestsOrLeftToTheShell) {
+  EXPECT_EQ(resolve({})->configuration.canvasAcceleration, std::nullopt);
+  for (bool value : {true, false}) {
+    writeManifest(std::string(R"({"canvasAcceleration": )") + (value ? "true" : "false") + "}");
+    auto result = resolve({(dir_ / "game").string()});
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(result->configuration.canvasAcceleration, value);
+  }
+}
+
 TEST_F(ShellConfigurationTest, CommandLineWinsOverManifest) {
   writeManifest(R"({"appId": "org.example.Game"})");
   auto result = resolve({"--app-id", "org.other.App", "--data-dir", (dir_ / "d").string(),
