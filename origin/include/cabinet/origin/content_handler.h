@@ -10,6 +10,7 @@
 
 #include "cabinet/base/unique_fd.h"
 #include "cabinet/origin/content_encoding.h"
+#include "cabinet/origin/content_open.h"
 
 namespace cabinet::origin {
 
@@ -48,16 +49,16 @@ struct ContentResponse {
 ContentResponse notFoundResponse();
 
 // Serves the files of one web root: containment, MIME types and ranges.
-// Thread-safe: it holds only the root.
+// Thread-safe: it holds only the root (its path and an open descriptor).
 class ContentHandler {
  public:
   explicit ContentHandler(const std::filesystem::path& webRoot);
 
   ContentResponse handle(const ContentRequest& request) const;
-  const std::filesystem::path& root() const noexcept { return root_; }
+  const std::filesystem::path& root() const noexcept { return root_.canonical; }
 
  private:
-  std::filesystem::path root_;  // canonical; empty when the root does not exist
+  ContentRoot root_;  // canonical path empty when the root does not exist
 };
 
 }  // namespace cabinet::origin
