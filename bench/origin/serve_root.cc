@@ -5,8 +5,8 @@
 //   cabinet-bench-origin-serve ROOT
 #include <glib-unix.h>
 #include <glib.h>
-#include <unistd.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 

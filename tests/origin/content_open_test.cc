@@ -88,15 +88,51 @@ class OpenContentPath : public ::testing::Test {
 // Every rule, both ways: the descriptor walk opens what the rules name, by
 // the name whose type it is served as, and nothing else.
 TEST_F(OpenContentPath, AgreesWithTheRulesNameByName) {
-  const char* paths[] = {
-      "/", "", "/index.html", "/js/game.js", "/levels", "/levels/", "/levels/.", "/lev%65ls",
-      "//levels", "/js/game.js/", "/scripts", "/scripts/", "/scripts/game.js", "/escape",
-      "/escape/", "/escape/secret.txt", "/.env", "/%2eenv", "/.git/config", "/.git", "/.git/",
-      "/env.txt", "/repo/config", "/repo", "/empty-dir/.keep", "/empty-dir/", "/a%20b.txt",
-      "/alias.js", "/missing.txt", "/js", "/js/", "/leak.txt", "/dangling.txt", "/linked.js.gz",
-      "/linked-index/", "/index-out/", "/index-hidden/", "/pipe", "/pipe/",
-      "/../outside/secret.txt", "/%2e%2e/outside/secret.txt", "/js/%2e%2e/index.html",
-      "/..%5coutside%5csecret.txt", "/index.html%00.png", "/missing/dir/file"};
+  const char* paths[] = {"/",
+                         "",
+                         "/index.html",
+                         "/js/game.js",
+                         "/levels",
+                         "/levels/",
+                         "/levels/.",
+                         "/lev%65ls",
+                         "//levels",
+                         "/js/game.js/",
+                         "/scripts",
+                         "/scripts/",
+                         "/scripts/game.js",
+                         "/escape",
+                         "/escape/",
+                         "/escape/secret.txt",
+                         "/.env",
+                         "/%2eenv",
+                         "/.git/config",
+                         "/.git",
+                         "/.git/",
+                         "/env.txt",
+                         "/repo/config",
+                         "/repo",
+                         "/empty-dir/.keep",
+                         "/empty-dir/",
+                         "/a%20b.txt",
+                         "/alias.js",
+                         "/missing.txt",
+                         "/js",
+                         "/js/",
+                         "/leak.txt",
+                         "/dangling.txt",
+                         "/linked.js.gz",
+                         "/linked-index/",
+                         "/index-out/",
+                         "/index-hidden/",
+                         "/pipe",
+                         "/pipe/",
+                         "/../outside/secret.txt",
+                         "/%2e%2e/outside/secret.txt",
+                         "/js/%2e%2e/index.html",
+                         "/..%5coutside%5csecret.txt",
+                         "/index.html%00.png",
+                         "/missing/dir/file"};
   for (const char* path : paths) EXPECT_EQ(opened(path), expected(path)) << path;
 }
 
@@ -106,9 +142,9 @@ TEST_F(OpenContentPath, OpensWhatThePathNames) {
     const char* content;  // nullptr: nothing served
   };
   const Case cases[] = {
-      {"/js/game.js", "game"},   {"/levels/", "levels"},   {"/alias.js", "game"},
+      {"/js/game.js", "game"},      {"/levels/", "levels"},     {"/alias.js", "game"},
       {"/scripts/game.js", "game"}, {"/linked-index/", "game"}, {"/index-out/", nullptr},
-      {"/index-hidden/", nullptr}, {"/leak.txt", nullptr},  {"/pipe", nullptr},
+      {"/index-hidden/", nullptr},  {"/leak.txt", nullptr},     {"/pipe", nullptr},
   };
   for (const auto& c : cases) {
     OpenedContent content = openContentPath(root, c.path);
@@ -118,7 +154,8 @@ TEST_F(OpenContentPath, OpensWhatThePathNames) {
     }
     ASSERT_EQ(content.kind, OpenedContent::Kind::File) << c.path;
     std::string bytes(64, '\0');
-    bytes.resize(static_cast<std::size_t>(::pread(content.file.get(), bytes.data(), bytes.size(), 0)));
+    bytes.resize(
+        static_cast<std::size_t>(::pread(content.file.get(), bytes.data(), bytes.size(), 0)));
     EXPECT_EQ(bytes, c.content) << c.path;
   }
 }

@@ -17,7 +17,7 @@ namespace cabinet::origin {
 // Only GET and HEAD of files inside the web root (the content rules: ranges,
 // MIME types, containment, 404s), only for the Host "127.0.0.1:PORT" (a page
 // of another site reaching it by a rebound DNS name gets nothing), only to
-// processes of the user running it (see AppListener). Runs on its own thread;
+// processes of the user running it (see AppListener). Runs on its own threads;
 // files are streamed, never held whole.
 class AppServer {
  public:
@@ -28,6 +28,9 @@ class AppServer {
     bool crossOriginIsolated = true;
     // Open connections at most; beyond, the oldest idle one is closed.
     std::size_t maxConnections = 256;
+    // Threads serving connections, each connection on one of them: the
+    // engine keeps six to a host, and a thread answers one request at a time.
+    std::size_t servingThreads = 6;
   };
 
   // The reason, when the port cannot be had.
