@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cabinet/origin/app_port.h"
+#include "cabinet/origin/isolation_scan.h"
 #include "manifest.h"
 
 namespace cabinet::app {
@@ -29,7 +30,11 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
                 "\" is not a valid application id (e.g. org.example.Game)");
   configuration.title = manifest.title.value_or(kDefaultTitle);
   configuration.pauseAudioInBackground = manifest.pauseAudioInBackground.value_or(true);
-  configuration.crossOriginIsolated = manifest.crossOriginIsolated.value_or(true);
+  // Unset ("auto"): isolated only for a game that needs shared memory, so
+  // that every other one starts in a single web process.
+  configuration.crossOriginIsolated = manifest.crossOriginIsolated
+                                          ? *manifest.crossOriginIsolated
+                                          : origin::scanForIsolation(configuration.webRoot).isolate;
   std::vector<std::string> warnings = std::move(reading->warnings);
 
   const WindowManifest& window = manifest.window;
