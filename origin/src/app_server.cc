@@ -17,6 +17,8 @@
 #include "cabinet/base/object_ptr.h"
 #include "cabinet/origin/app_origin.h"
 #include "cabinet/origin/content_handler.h"
+#include "plain_connection.h"
+#include "plain_request.h"
 #include "request_head.h"
 
 namespace cabinet::origin {
@@ -189,12 +191,14 @@ struct Worker {
   void run(std::promise<Result<>>& ready, const std::function<Result<>()>& listen);
   // On the listening thread: the connection served by this worker from now on.
   void take(GSocketConnection* stream);
-  void accept(GSocketConnection* stream) const;
+  void accept(GSocketConnection* stream);
+  void acceptIntoLibrary(GSocketConnection* stream) const;
 
   ServerState& impl;
   glib::Handle<GMainContext, g_main_context_unref> context{g_main_context_new()};
   glib::Handle<GMainLoop, g_main_loop_unref> loop{g_main_loop_new(context.get(), FALSE)};
-  glib::ObjectPtr<SoupServer> server;  // the worker thread's
+  glib::ObjectPtr<SoupServer> server;       // the worker thread's
+  std::unique_ptr<PlainConnections> plain;  // the worker thread's
   // Requests paused until descriptors come back; the worker thread's.
   std::unordered_set<GSource*> retries;
   std::thread thread;  // joined before the loop and context go
@@ -338,15 +342,9 @@ void Worker::respond(SoupServerMessage* message, ContentResponse response) const
       soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
   }
-  if (impl.crossOriginIsolated) {
-    soup_message_headers_replace(headers, "Cross-Origin-Opener-Policy", "same-origin");
-    soup_message_headers_replace(headers, "Cross-Origin-Embedder-Policy", "require-corp");
-  }
-  // The game's own opaque-origin frames (data:, sandboxed) use its files too.
-  soup_message_headers_replace(headers, "Cross-Origin-Resource-Policy", "cross-origin");
-  soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
-  // The files are on this disk already: a copy in the engine's cache only costs.
-  soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  // The same fields as an answer sent without the library.
+  for (const auto& [name, value] : commonAnswerFields(impl.crossOriginIsolated))
+    soup_message_headers_replace(headers, name, value);
 
   SoupMessageBody* body = soup_server_message_get_response_body(message);
   if (!fileBody) {
@@ -389,7 +387,20 @@ void Worker::respond(SoupServerMessage* message, ContentResponse response) const
   }
 }
 
-void Worker::accept(GSocketConnection* stream) const {
+void Worker::accept(GSocketConnection* stream) {
+  // Made with the first connection: the listener and the host are known by then.
+  if (!plain) {
+    plain = std::make_unique<PlainConnections>(
+        PlainServing{.handler = &impl.handler,
+                     .host = impl.host,
+                     .crossOriginIsolated = impl.crossOriginIsolated,
+                     .listener = impl.listener.get(),
+                     .handOff = [this](GSocketConnection* stream) { acceptIntoLibrary(stream); }});
+  }
+  plain->serve(stream, context.get());
+}
+
+void Worker::acceptIntoLibrary(GSocketConnection* stream) const {
   auto local = glib::ObjectPtr<GSocketAddress>::adopt(
       g_socket_connection_get_local_address(stream, nullptr));
   auto remote = glib::ObjectPtr<GSocketAddress>::adopt(
@@ -471,9 +482,11 @@ void Worker::run(std::promise<Result<>>& ready, const std::function<Result<>()>&
     }
   }
   Result<> listening = listen ? listen() : Result<>{};
+
   const bool serving = listening.ok();
   ready.set_value(std::move(listening));
   if (serving) g_main_loop_run(loop.get());
+  plain.reset();
   // Waiting requests go before the server they belong to.
   while (!retries.empty()) g_source_destroy(*retries.begin());
   soup_server_disconnect(server.get());
