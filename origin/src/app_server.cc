@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <string_view>
@@ -195,6 +196,9 @@ struct Worker {
   void acceptIntoLibrary(GSocketConnection* stream) const;
 
   ServerState& impl;
+  // Connections given to this worker and not yet gone: counted by the
+  // listening thread, the last of a connection's references may go anywhere.
+  std::atomic<int> connections{0};
   glib::Handle<GMainContext, g_main_context_unref> context{g_main_context_new()};
   glib::Handle<GMainLoop, g_main_loop_unref> loop{g_main_loop_new(context.get(), FALSE)};
   glib::ObjectPtr<SoupServer> server;       // the worker thread's
@@ -223,7 +227,18 @@ struct ServerState {
   std::string host;                              // 127.0.0.1:PORT, the only Host answered
   std::unique_ptr<AppListener> listener;         // made and ended on the first worker's thread
   std::vector<std::unique_ptr<Worker>> workers;  // the first listens
-  std::size_t nextWorker = 0;                    // the listening thread's
+
+  // The worker a new connection goes to: the one with the fewest, the
+  // listening one first among equals, so that one connection at a time
+  // (a connection per request) is served where it was accepted, without a
+  // wake-up of another thread, and the engine's six kept-alive ones spread.
+  Worker& leastBusy() const {
+    Worker* best = workers.front().get();
+    for (const auto& worker : workers) {
+      if (worker->connections < best->connections) best = worker.get();
+    }
+    return *best;
+  }
 };
 
 }  // namespace
@@ -521,13 +536,17 @@ Result<std::unique_ptr<AppServer>> AppServer::start(const Options& options) {
     std::function<Result<>()> listen;
     if (i == 0) {
       listen = [raw, worker, wantedPort = options.port]() -> Result<> {
-        auto opened = AppListener::open(wantedPort, raw->maxConnections, worker->context.get(),
-                                        [raw](GSocketConnection* stream) {
-                                          Worker& next = *raw->workers[raw->nextWorker];
-                                          raw->nextWorker =
-                                              (raw->nextWorker + 1) % raw->workers.size();
-                                          next.take(stream);
-                                        });
+        auto opened = AppListener::open(
+            wantedPort, raw->maxConnections, worker->context.get(),
+            [raw](GSocketConnection* stream) {
+              Worker& next = raw->leastBusy();
+              ++next.connections;
+              g_object_weak_ref(
+                  G_OBJECT(stream),
+                  [](gpointer worker, GObject*) { --static_cast<Worker*>(worker)->connections; },
+                  &next);
+              next.take(stream);
+            });
         if (!opened) return opened.error();
         raw->listener = std::move(opened.value());
         raw->port = raw->listener->port();
