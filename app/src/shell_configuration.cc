@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "cabinet/origin/app_port.h"
+#include "cabinet/origin/isolation_scan.h"
 #include "manifest.h"
 
 namespace cabinet::app {
@@ -35,7 +36,11 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
   configuration.title = manifest.title.value_or(kDefaultTitle);
   configuration.pauseAudioInBackground = manifest.pauseAudioInBackground.value_or(true);
   configuration.canvasAcceleration = manifest.canvasAcceleration;
-  configuration.crossOriginIsolated = manifest.crossOriginIsolated.value_or(true);
+  // Unset ("auto"): isolated only for a game that needs shared memory, so
+  // that every other one starts in a single web process.
+  configuration.crossOriginIsolated = manifest.crossOriginIsolated
+                                          ? *manifest.crossOriginIsolated
+                                          : origin::scanForIsolation(configuration.webRoot).isolate;
   std::vector<std::string> warnings;
   for (const ManifestProblem& problem : reading.problems)
     warnings.push_back(problemLine(problem, manifestFile));
