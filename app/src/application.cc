@@ -13,6 +13,7 @@
 #include "command_line.h"
 #include "main_view_controller.h"
 #include "manifest.h"
+#include "output_relay.h"
 #include "service_list.h"
 #include "shell_configuration.h"
 #include "sound_identity.h"
@@ -109,6 +110,15 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   instance.webRoot = configuration.webRoot;
   instance.dataDir = configuration.dataDir;
   instance.inspector = configuration.inspect;
+  instance.title = configuration.title;
+  instance.homepage = configuration.homepage;
+  instance.developerName = configuration.developerName;
+  instance.developerEmail = configuration.developerEmail;
+  // Before the first web process, which inherits the streams; ended after
+  // the last window (declared before the delegate, it outlives it).
+  Result<std::unique_ptr<OutputRelay>> relay =
+      OutputRelay::start({instance.consoleLogFile(), configuration.verbose});
+  if (!relay.ok()) std::cerr << "cabinet: " << relay.error().message << "\n";
   std::vector<bridge::ServiceFactory> services = shippedServices();
   for (auto& factory : extraServices) services.push_back(std::move(factory));
   NotificationCenter notifications;

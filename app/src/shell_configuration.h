@@ -33,6 +33,10 @@ struct ShellConfiguration {
   std::optional<std::filesystem::path> screenshot;
   std::vector<std::string> urls;
   bool pauseAudioInBackground = true;
+  std::string homepage;       // the manifest's; empty: none
+  std::string developerName;  // the manifest's developer; empty: none
+  std::string developerEmail;
+  bool verbose = false;  // --verbose: the engine's own messages too
 };
 
 struct ShellEnvironment {

@@ -118,6 +118,9 @@ HostController::HostController(InstanceConfiguration configuration,
     : impl_(std::make_unique<Impl>()) {
   impl_->configuration = std::move(configuration);
   impl_->factories = std::move(services);
+  const InstanceConfiguration& game = impl_->configuration;
+  impl_->recovery.setHelp({game.title, game.homepage, game.developerName, game.developerEmail,
+                           game.dataDir.empty() ? std::filesystem::path() : game.consoleLogFile()});
 }
 
 HostController::~HostController() {

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console_log.h"
+#include "engine_noise.h"
+
+namespace cabinet::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NoiseCase {
+  const char* line;
+  bool noise;
+};
+
+TEST(EngineNoise, TellsTheEngineFromTheGame) {
+  const NoiseCase cases[] = {
+      // The media plugins a machine lacks, and its sound card probes.
+      {"GStreamer element fakevideosink not found. Please install it", true},
+      {"WebKit wasn't able to find a WebVTT encoder. Subtitles handling will be degraded unless "
+       "gst-plugins-bad is installed.",
+       true},
+      {"** (WebKitWebProcess:2): WARNING **: 15:02:21.454: WebKit wasn't able to find the GL "
+       "video sink dependencies.",
+       true},
+      {"Plugin avdec_h264 not found. Please check your GStreamer installation", true},
+      {"(WebKitWebProcess:2): GStreamer-WARNING **: 15:02:21.000: External plugin loader failed.",
+       true},
+      {"ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default", true},
+      {"AL lib: (EE) ALCplaybackAlsa_open: Could not open playback device 'default'", true},
+      // No session bus.
+      {"** (process:2): WARNING **: 15:01:37.217: Unable to get session D-Bus address: Failed to "
+       "execute child process \u201cdbus-launch\u201d (No such file or directory)",
+       true},
+      {"(cabinet:12): GLib-GIO-WARNING **: Cannot autolaunch D-Bus without X11 $DISPLAY", true},
+      // What the game, the page's runtime and the shell say is kept.
+      {"cabinet: the game's page ended (the web process crashed or was killed); loading the game "
+       "again",
+       false},
+      {"[Cabinet] runtime did not compile: SyntaxError", false},
+      {"Uncaught TypeError: null is not an object", false},
+      {"my game: GStreamer is my favourite word", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isEngineNoise(c.line), c.noise) << c.line;
+}
+
+// The lines a stream of them leaves, as the filter passes them on.
+std::vector<std::string> filtered(const std::vector<std::string>& lines) {
+  EngineNoiseFilter filter;
+  std::vector<std::string> out;
+  for (const auto& line : lines) {
+    const auto verdict = filter.next(line);
+    if (verdict.heldBlank) out.push_back("");
+    if (verdict.pass) out.push_back(line);
+  }
+  if (filter.finish()) out.push_back("");
+  return out;
+}
+
+TEST(EngineNoise, DropsTheBlankLineBeforeAWarning) {
+  const std::string warning = "** (process:2): WARNING **: Unable to get session D-Bus address: x";
+  EXPECT_EQ(filtered({"a", "", warning, "b"}), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(filtered({"a", "", "b"}), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(filtered({"", "", warning}), (std::vector<std::string>{""}));
+  EXPECT_EQ(filtered({"a", ""}), (std::vector<std::string>{"a", ""}));
+}
+
+class ConsoleLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cabinet-console-log-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string read(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  fs::path dir_;
+};
+
+TEST_F(ConsoleLogTest, KeepsTheNewestLinesWithinTwoParts) {
+  const fs::path file = dir_ / "console.log";
+  {
+    ConsoleLog log(file, 20);
+    for (const char* line : {"one 1\n", "two 22\n", "three 3\n", "four 44\n", "five 5\n"})
+      log.append(line);
+  }
+  // Each part stays within its bound; the newest lines are the current part.
+  EXPECT_EQ(read(file), "five 5\n");
+  EXPECT_EQ(read(dir_ / "console.log.1"), "three 3\nfour 44\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(ConsoleLogTest, AppendsToTheLastRunsLines) {
+  const fs::path file = dir_ / "console.log";
+  ConsoleLog(file).append("first run\n");
+  ConsoleLog(file).append("second run\n");
+  EXPECT_EQ(read(file), "first run\nsecond run\n");
+}
+
+TEST_F(ConsoleLogTest, NeverWritesThroughALink) {
+  const fs::path target = dir_ / "precious";
+  std::ofstream(target) << "mine";
+  fs::create_symlink(target, dir_ / "console.log");
+  ConsoleLog(dir_ / "console.log").append("game line\n");
+  EXPECT_EQ(read(target), "mine");
+}
+
+}  // namespace
+}  // namespace cabinet::app
