@@ -67,6 +67,7 @@ int checkManifest(const CommandLine& line, const char* dataHome) {
 }  // namespace
 
 int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> extraServices) {
+  OutputRelay::openClosedStandardStreams();
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   Result<CommandLine> parsed = parseCommandLine(args);
   if (!parsed.ok()) {

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -60,8 +62,10 @@ struct OutputRelay::State {
     emit(stream, line);
   }
   void emit(Stream& stream, std::string_view bytes) {
-    // Lost when the terminal is gone; the game goes on.
-    static_cast<void>(base::writeAll(stream.original.get(), bytes));
+    // Once the reader is gone (a closed pipe, a closed terminal) only the
+    // log is written; the game goes on.
+    if (stream.original && !base::writeAll(stream.original.get(), bytes).ok())
+      stream.original.reset();
     if (log) log->append(bytes);
   }
   // Passes on every whole line read so far; `ended`: the rest too.
@@ -93,6 +97,12 @@ struct OutputRelay::State {
     }
   }
   void run() {
+    // A write to a reader that is gone fails with EPIPE here instead of
+    // ending the shell (the signal stays pending on this thread only).
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     bool open[2] = {true, true};
     for (;;) {
       pollfd fds[3] = {{streams[0].read.get(), POLLIN, 0},
@@ -112,6 +122,14 @@ struct OutputRelay::State {
     }
   }
 };
+
+void OutputRelay::openClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0) continue;
+    // The lowest free number: this one, since those below are open.
+    if (::open("/dev/null", O_RDWR | O_CLOEXEC) == fd) ::fcntl(fd, F_SETFD, 0);
+  }
+}
 
 Result<std::unique_ptr<OutputRelay>> OutputRelay::start(const Options& options) {
   auto state = std::make_unique<State>();

@@ -21,6 +21,11 @@ class OutputRelay {
     bool verbose = false;
   };
 
+  // First thing at start: a standard stream the shell was started without
+  // is opened on /dev/null, or the first file opened takes its number and the
+  // relay (and every write meant for that stream) would land in it.
+  static void openClosedStandardStreams();
+
   [[nodiscard]] static Result<std::unique_ptr<OutputRelay>> start(const Options& options);
   ~OutputRelay();
   OutputRelay(const OutputRelay&) = delete;

@@ -227,6 +227,8 @@ gboolean StoppedGameScreen::keyPressed(GtkEventControllerKey*, guint keyval, gui
 }
 
 void StoppedGameScreen::gamepadButton(std::uint16_t button) {
+  // A pad also reports while the player is in another window.
+  if (!gtk_window_is_active(window_)) return;
   GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window_));
   GtkWidget* buttons = gtk_widget_get_parent(startAgainButton_);
   const bool onButton = focused && gtk_widget_get_parent(focused) == buttons;
