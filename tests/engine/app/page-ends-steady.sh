@@ -2,7 +2,7 @@
 # A page that ends every PERIOD seconds, whatever the rate, is not loaded for
 # ever: its web process is killed PERIOD seconds after each load until the
 # shell gives up, and then the game is not loaded again for longer than a
-# period. The window is closed at the end: status 1.
+# period. Quit on the stopped-game screen ends the shell with status 1.
 #   page-ends-steady.sh PERIOD SHELL-COMMAND...
 set -u
 period=$1
@@ -16,12 +16,19 @@ pass() { echo "CABINET-TEST PASS $*"; }
 stopped="cabinet: the game's page ended (the web process crashed or was killed) 3 times"
 load=1 gave_up=0
 # More loads than any rule of a few ends may allow: the shell must stop first.
+wait_line "PAGE-ENDS LOAD 1" 60 || { fail "the game did not start"; load=99; }
 while [ "$load" -le 6 ]; do
-  wait_line "PAGE-ENDS LOAD $load" 60 || { fail "the game did not come back (load $load)"; break; }
   sleep "$period"
   kill_page || break
-  if wait_line "$stopped" 10; then gave_up=1; break; fi
+  # The next load or the end of loads, whichever comes.
+  for _ in $(seq 300); do
+    grep -q "^$stopped" "$out" && { gave_up=1; break; }
+    grep -q "^PAGE-ENDS LOAD $((load + 1))\$" "$out" && break
+    sleep 0.1
+  done
+  [ "$gave_up" = 1 ] && break
   load=$((load + 1))
+  grep -q "^PAGE-ENDS LOAD $load\$" "$out" || { fail "the game did not come back (load $load)"; break; }
 done
 if [ "$gave_up" = 1 ]; then
   pass "a page that ends every $period s is given up after $load ends"
@@ -35,7 +42,8 @@ if [ "$gave_up" = 1 ]; then
 else
   fail "a page that ends every $period s is still loaded again after $((load - 1)) ends"
 fi
-wid=$(wait_window 30) && xdotool windowactivate --sync "$wid" key alt+F4
+# Quit, on the stopped-game screen.
+wid=$(wait_window 30) && xdotool windowactivate --sync "$wid" key Right Return
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && { fail "the shell is still running"; kill "$pid"; }
 end_shell
