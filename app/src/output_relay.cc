@@ -71,9 +71,15 @@ struct OutputRelay::State {
   // Passes on every whole line read so far; `ended`: the rest too.
   void passLines(Stream& stream, bool ended) {
     std::size_t from = 0;
-    for (std::size_t end; (end = stream.pending.find('\n', from)) != std::string::npos;
-         from = end + 1)
-      pass(stream, std::string_view(stream.pending).substr(from, end + 1 - from));
+    if (!stream.filtered) {
+      // Unfiltered, the whole lines read go on together.
+      from = stream.pending.rfind('\n') + 1;  // 0 without one
+      if (from > 0) emit(stream, std::string_view(stream.pending).substr(0, from));
+    } else {
+      for (std::size_t end; (end = stream.pending.find('\n', from)) != std::string::npos;
+           from = end + 1)
+        pass(stream, std::string_view(stream.pending).substr(from, end + 1 - from));
+    }
     stream.pending.erase(0, from);
     if (stream.pending.size() >= kLongestLine || (ended && !stream.pending.empty())) {
       pass(stream, stream.pending + "\n");
@@ -88,6 +94,7 @@ struct OutputRelay::State {
       const ssize_t got = ::read(stream.read.get(), buffer, sizeof buffer);
       if (got > 0) {
         stream.pending.append(buffer, static_cast<std::size_t>(got));
+        passLines(stream, false);
         continue;
       }
       if (got < 0 && errno == EINTR) continue;
