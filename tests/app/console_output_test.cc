@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 #include "console_log.h"
 #include "engine_noise.h"
+#include "output_relay.h"
 
 namespace cabinet::app {
 namespace {
@@ -119,6 +122,73 @@ TEST_F(ConsoleLogTest, NeverWritesThroughALink) {
   fs::create_symlink(target, dir_ / "console.log");
   ConsoleLog(dir_ / "console.log").append("game line\n");
   EXPECT_EQ(read(target), "mine");
+}
+
+// The relay for real, on this process's own streams (sent to files for the
+// test): every line of the shell and of a child that inherits the streams
+// reaches them and the log, written right up to the relay's end; the
+// engine's noise on standard error is left out unless verbose.
+class OutputRelayTest : public ConsoleLogTest {
+ protected:
+  struct Run {
+    std::string out, err, log;
+  };
+  Run relay(bool verbose) {
+    const fs::path outFile = dir_ / "out", errFile = dir_ / "err", logFile = dir_ / "console.log";
+    fs::remove(outFile), fs::remove(errFile), fs::remove(logFile);
+    std::fflush(nullptr);
+    const int savedOut = ::dup(STDOUT_FILENO), savedErr = ::dup(STDERR_FILENO);
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, STDOUT_FILENO), ::dup2(err, STDERR_FILENO);
+    ::close(out), ::close(err);
+    {
+      auto started = OutputRelay::start({logFile, verbose});
+      if (started.ok()) {
+        std::printf("shell line\n");
+        std::fflush(stdout);
+        std::fprintf(stderr, "cabinet: a warning\n\n");
+        std::fprintf(
+            stderr,
+            "** (WebKitWebProcess:2): WARNING **: 1.0: Unable to get session D-Bus address: no\n");
+        const pid_t child = ::fork();
+        if (child == 0) {
+          ::execl("/bin/sh", "sh", "-c", "echo 'game line'; echo 'ALSA lib pcm.c: no card' >&2",
+                  nullptr);
+          ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        for (int i = 0; i < 2000; ++i) std::printf("burst %d\n", i);
+        std::printf("last line, no newline");
+        std::fflush(stdout);
+      }
+    }
+    ::dup2(savedOut, STDOUT_FILENO), ::dup2(savedErr, STDERR_FILENO);
+    ::close(savedOut), ::close(savedErr);
+    return {read(outFile), read(errFile), read(logFile)};
+  }
+};
+
+TEST_F(OutputRelayTest, PassesEveryLineAndKeepsItLeavingTheNoiseOut) {
+  const Run run = relay(false);
+  for (const char* line :
+       {"shell line\n", "game line\n", "burst 0\n", "burst 1999\n", "last line, no newline\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line;
+    EXPECT_NE(run.log.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(run.err, "cabinet: a warning\n");
+  EXPECT_NE(run.log.find("cabinet: a warning\n"), std::string::npos);
+  EXPECT_EQ(run.log.find("D-Bus"), std::string::npos);
+  EXPECT_EQ(run.log.find("ALSA"), std::string::npos);
+  EXPECT_EQ(run.log.rfind("--- cabinet started ", 0), 0u) << run.log.substr(0, 80);
+}
+
+TEST_F(OutputRelayTest, VerbosePassesTheNoiseToo) {
+  const Run run = relay(true);
+  EXPECT_NE(run.err.find("Unable to get session D-Bus address"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("ALSA lib pcm.c: no card"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("game line\n"), std::string::npos);
 }
 
 }  // namespace
