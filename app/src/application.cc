@@ -11,6 +11,7 @@
 
 #include "app_delegate.h"
 #include "command_line.h"
+#include "console_log.h"
 #include "main_view_controller.h"
 #include "manifest.h"
 #include "output_relay.h"
@@ -115,10 +116,11 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   instance.homepage = configuration.homepage;
   instance.developerName = configuration.developerName;
   instance.developerEmail = configuration.developerEmail;
+  instance.consoleLog = consoleLogPath(configuration.dataDir);
   // Before the first web process, which inherits the streams; ended after
   // the last window (declared before the delegate, it outlives it).
   Result<std::unique_ptr<OutputRelay>> relay =
-      OutputRelay::start({instance.consoleLogFile(), configuration.verbose});
+      OutputRelay::start({instance.consoleLog, configuration.verbose});
   if (!relay.ok()) std::cerr << "cabinet: " << relay.error().message << "\n";
   std::vector<bridge::ServiceFactory> services = shippedServices();
   for (auto& factory : extraServices) services.push_back(std::move(factory));

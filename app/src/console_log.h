@@ -14,6 +14,11 @@ namespace cabinet::app {
 // kPartBytes it becomes DIR/console.log.1 (replacing the one before) and a new
 // file starts, so the two hold between kPartBytes and twice that of the
 // newest lines. Runs are appended, each after a line saying when it started.
+// DIR/console.log of the storage container DIR.
+inline std::filesystem::path consoleLogPath(const std::filesystem::path& dataDir) {
+  return dataDir / "console.log";
+}
+
 class ConsoleLog {
  public:
   static constexpr std::size_t kPartBytes = 512 * 1024;

@@ -119,8 +119,8 @@ HostController::HostController(InstanceConfiguration configuration,
   impl_->configuration = std::move(configuration);
   impl_->factories = std::move(services);
   const InstanceConfiguration& game = impl_->configuration;
-  impl_->recovery.setHelp({game.title, game.homepage, game.developerName, game.developerEmail,
-                           game.dataDir.empty() ? std::filesystem::path() : game.consoleLogFile()});
+  impl_->recovery.setHelp(
+      {game.title, game.homepage, game.developerName, game.developerEmail, game.consoleLog});
 }
 
 HostController::~HostController() {

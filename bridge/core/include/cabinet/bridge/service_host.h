@@ -26,12 +26,13 @@ struct InstanceConfiguration {
   std::filesystem::path webRoot;  // the folder holding index.html
   std::filesystem::path dataDir;  // the storage container
   bool inspector = false;
-  std::shared_ptr<CookieStore> cookieStore;  // empty when the host has no web view
   // Where the player is sent for help when the game stopped; empty: none.
   std::string title;
   std::string homepage;
   std::string developerName;
   std::string developerEmail;
+  std::filesystem::path consoleLog;          // the last part of what the game printed
+  std::shared_ptr<CookieStore> cookieStore;  // empty when the host has no web view
 
   // The storage container's folders.
   std::filesystem::path documentsDir() const { return dataDir / "Documents"; }
@@ -44,9 +45,6 @@ struct InstanceConfiguration {
   std::filesystem::path websiteDataDir() const { return dataDir / "WebKit"; }
   std::filesystem::path webDataDir() const { return websiteDataDir() / "Data"; }
   std::filesystem::path webCacheDir() const { return websiteDataDir() / "Cache"; }
-  // The last part of what the game printed, beside the folders and so out of
-  // the services' reach too (see app/src/console_log.h).
-  std::filesystem::path consoleLogFile() const { return dataDir / "console.log"; }
 };
 
 // What a service may reach of the bridge it is attached to.
