@@ -11,7 +11,9 @@
 #include <string>
 
 #include "command_line.h"
+#include "console_log.h"
 #include "manifest_check.h"
+#include "output_relay.h"
 #include "shell.h"
 #include "shell_configuration.h"
 #include "sound_identity.h"
@@ -49,6 +51,7 @@ int noDisplay() {
 }  // namespace
 
 int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> extraServices) {
+  OutputRelay::openClosedStandardStreams();
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   Result<CommandLine> parsed = parseCommandLine(args);
   if (!parsed.ok()) {
@@ -91,6 +94,11 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
     return kRunError;
   }
 
+  // Before the first web process, which inherits the streams; ended after
+  // the last window (declared before the shell, it outlives it).
+  Result<std::unique_ptr<OutputRelay>> relay =
+      OutputRelay::start({consoleLogPath(configuration.dataDir), configuration.verbose});
+  if (!relay.ok()) std::cerr << "cabinet: " << relay.error().message << "\n";
   Shell shell(std::move(configuration), std::move(extraServices));
   return shell.run(argc > 0 ? argv[0] : "cabinet");
 }

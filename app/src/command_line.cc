@@ -71,6 +71,8 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
         line.windowed = true;
       } else if (name == "--inspect") {
         line.inspect = true;
+      } else if (name == "--verbose") {
+        line.verbose = true;
       } else if (name == "--help" || name == "-h") {
         line.help = true;
       } else {
@@ -96,7 +98,7 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
 
 std::string usageText() {
   return "Usage: cabinet [--data-dir DIR] [--app-id ID] [--port PORT] [--windowed]\n"
-         "               [--inspect] [--screenshot FILE] [WEB_ROOT] [URL...]\n"
+         "               [--inspect] [--screenshot FILE] [--verbose] [WEB_ROOT] [URL...]\n"
          "\n"
          "  WEB_ROOT           a folder holding index.html (default: the bundled game)\n"
          "  URL...             deep links handed to the game\n"
@@ -109,6 +111,8 @@ std::string usageText() {
          "  --windowed         a normal window instead of full screen\n"
          "  --inspect          enable the web inspector\n"
          "  --screenshot FILE  save the window as PNG once the game shows, then quit\n"
+         "  --verbose          also print the web engine's own messages (media plugins,\n"
+         "                     D-Bus), which are left out by default\n"
          "\n"
          "       cabinet --check-manifest GAME_DIR\n"
          "  checks GAME_DIR/cabinet.json as the shell reads it and prints it as JSON\n"

@@ -11,7 +11,7 @@ namespace cabinet::app {
 
 // What the command line asks for:
 //   cabinet [--data-dir DIR] [--app-id ID] [--port PORT] [--windowed]
-//           [--inspect] [--screenshot FILE] [WEB_ROOT] [URL...]
+//           [--inspect] [--screenshot FILE] [--verbose] [WEB_ROOT] [URL...]
 //   cabinet --check-manifest GAME_DIR
 //   cabinet --manifest-keys | --manifest-schema
 struct CommandLine {
@@ -21,6 +21,8 @@ struct CommandLine {
   bool windowed = false;
   bool inspect = false;
   bool help = false;
+  // The engine's own messages (media plugins, D-Bus) on standard error too.
+  bool verbose = false;
   std::optional<std::filesystem::path> screenshot;
   // Check the game's manifest as the shell reads it, print it as JSON, quit.
   std::optional<std::filesystem::path> checkManifest;

@@ -1,6 +1,7 @@
 #include "shell.h"
 
 #include "app_delegate.h"
+#include "console_log.h"
 #include "main_view_controller.h"
 #include "service_list.h"
 
@@ -16,6 +17,11 @@ Shell::Shell(ShellConfiguration configuration, std::vector<bridge::ServiceFactor
   instance_.dataDir = configuration_.dataDir;
   instance_.inspector = configuration_.inspect;
   instance_.crossOriginIsolated = configuration_.crossOriginIsolated;
+  instance_.title = configuration_.title;
+  instance_.homepage = configuration_.homepage;
+  instance_.developerName = configuration_.developerName;
+  instance_.developerEmail = configuration_.developerEmail;
+  instance_.consoleLog = consoleLogPath(configuration_.dataDir);
 }
 
 Shell::~Shell() = default;

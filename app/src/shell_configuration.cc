@@ -14,6 +14,10 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
   ShellConfiguration configuration;
 
   const fs::path root = line.webRoot.value_or(environment.defaultWebRoot);
+  if (std::error_code missing; !fs::exists(root, missing))
+    return fail("the game folder " + root.string() + " is missing");
+  if (std::error_code notFolder; !fs::is_directory(root, notFolder))
+    return fail(root.string() + " is no folder (give the folder holding the game's index.html)");
   configuration.webRoot = fs::weakly_canonical(fs::absolute(root, error), error);
   if (error || !fs::is_regular_file(configuration.webRoot / "index.html", error))
     return fail("no index.html in the web root " + root.string());
@@ -60,6 +64,10 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
   configuration.inspect = line.inspect;
   if (line.screenshot) configuration.screenshot = fs::absolute(*line.screenshot, error);
   configuration.urls = line.urls;
+  configuration.homepage = manifest.homepage.value_or("");
+  if (manifest.developer) configuration.developerName = manifest.developer->name;
+  if (manifest.developer) configuration.developerEmail = manifest.developer->email;
+  configuration.verbose = line.verbose;
   return ResolvedShell{std::move(configuration), std::move(warnings)};
 }
 

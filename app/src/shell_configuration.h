@@ -34,6 +34,10 @@ struct ShellConfiguration {
   std::vector<std::string> urls;
   bool pauseAudioInBackground = true;
   std::optional<bool> canvasAcceleration;
+  std::string homepage;       // the manifest's; empty: none
+  std::string developerName;  // the manifest's developer; empty: none
+  std::string developerEmail;
+  bool verbose = false;  // --verbose: the engine's own messages too
 };
 
 struct ShellEnvironment {

@@ -6,15 +6,16 @@ namespace cabinet::app {
 namespace {
 
 TEST(CommandLine, ReadsEveryOption) {
-  auto result =
-      parseCommandLine({"--data-dir", "/d", "--app-id=org.x.Y", "--windowed", "--inspect",
-                        "--screenshot", "s.png", "game", "cabinet-demo://a", "https://b/c"});
+  auto result = parseCommandLine({"--data-dir", "/d", "--app-id=org.x.Y", "--windowed", "--inspect",
+                                  "--verbose", "--screenshot", "s.png", "game", "cabinet-demo://a",
+                                  "https://b/c"});
   ASSERT_TRUE(result.ok()) << result.error().message;
   const CommandLine& line = *result;
   EXPECT_EQ(line.dataDir, std::filesystem::path("/d"));
   EXPECT_EQ(line.appId, "org.x.Y");
   EXPECT_TRUE(line.windowed);
   EXPECT_TRUE(line.inspect);
+  EXPECT_TRUE(line.verbose);
   EXPECT_EQ(line.screenshot, std::filesystem::path("s.png"));
   EXPECT_EQ(line.webRoot, std::filesystem::path("game"));
   EXPECT_EQ(line.urls, (std::vector<std::string>{"cabinet-demo://a", "https://b/c"}));
@@ -25,6 +26,7 @@ TEST(CommandLine, DefaultsWhenEmpty) {
   ASSERT_TRUE(result.ok());
   EXPECT_FALSE(result->webRoot);
   EXPECT_FALSE(result->windowed);
+  EXPECT_FALSE(result->verbose);
   EXPECT_TRUE(result->urls.empty());
 }
 
@@ -48,6 +50,7 @@ TEST(CommandLine, Errors) {
       {"--data-dir"},
       {"--app-id="},
       {"--windowed=yes"},
+      {"--verbose=1"},
       {"game", "other"},
       {"x-y://url", "game"},
       {"--check-manifest"},

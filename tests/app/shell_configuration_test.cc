@@ -48,6 +48,36 @@ TEST_F(ShellConfigurationTest, DefaultsToTheBundledGame) {
   EXPECT_FALSE(result->configuration.windowed);
 }
 
+TEST_F(ShellConfigurationTest, AWebRootThatCannotBeRunSaysWhy) {
+  fs::create_directories(dir_ / "empty");
+  std::ofstream(dir_ / "file") << "x";
+  const struct {
+    const char* root;
+    std::string message;
+  } cases[] = {
+      {"nowhere", "the game folder " + (dir_ / "nowhere").string() + " is missing"},
+      {"file",
+       (dir_ / "file").string() + " is no folder (give the folder holding the game's index.html)"},
+      {"empty", "no index.html in the web root " + (dir_ / "empty").string()},
+  };
+  for (const auto& c : cases) {
+    auto result = resolve({(dir_ / c.root).string()});
+    ASSERT_FALSE(result.ok()) << c.root;
+    EXPECT_EQ(result.error().message, c.message);
+  }
+}
+
+TEST_F(ShellConfigurationTest, ManifestGivesHelpForThePlayer) {
+  writeManifest(R"({"homepage": "https://example.org/game",
+                    "developer": {"name": "Example Studio", "email": "help@example.org"}})");
+  auto result = resolve({(dir_ / "game").string(), "--verbose"});
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->configuration.homepage, "https://example.org/game");
+  EXPECT_EQ(result->configuration.developerName, "Example Studio");
+  EXPECT_EQ(result->configuration.developerEmail, "help@example.org");
+  EXPECT_TRUE(result->configuration.verbose);
+}
+
 TEST_F(ShellConfigurationTest, ManifestGivesAppIdTitleAndDataDir) {
   writeManifest(R"({"appId": "org.example.Game", "title": "My Game"})");
   auto result = resolve({(dir_ / "game").string()});

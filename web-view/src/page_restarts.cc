@@ -1,11 +1,22 @@
 #include "cabinet/webview/page_restarts.h"
 
 namespace cabinet::webview {
+namespace {
+
+// Far beyond any run, and still far from the clock's overflow when doubled.
+constexpr PageRestarts::Clock::duration kLongestForgiveness = std::chrono::hours(24 * 365 * 100);
+
+}  // namespace
 
 PageRestarts::Next PageRestarts::pageEnded(Clock::time_point now) {
-  ends_.push_back(now);
-  while (!ends_.empty() && now - ends_.front() >= kWindow) ends_.pop_front();
-  return static_cast<int>(ends_.size()) >= kLimit ? Next::GiveUp : Next::LoadAgain;
+  if (ended_ && now - lastEnd_ >= forgiveness_) {
+    strikes_ = 0;
+    forgiveness_ = forgiveness_ >= kLongestForgiveness ? forgiveness_ : forgiveness_ * 2;
+  }
+  ended_ = true;
+  lastEnd_ = now;
+  ++strikes_;
+  return strikes_ >= kLimit ? Next::GiveUp : Next::LoadAgain;
 }
 
 }  // namespace cabinet::webview

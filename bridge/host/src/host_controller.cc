@@ -119,6 +119,9 @@ HostController::HostController(WebContext& webContext, InstanceConfiguration con
   impl_->webContext = &webContext;
   impl_->configuration = std::move(configuration);
   impl_->factories = std::move(services);
+  const InstanceConfiguration& game = impl_->configuration;
+  impl_->recovery.setHelp(
+      {game.title, game.homepage, game.developerName, game.developerEmail, game.consoleLog});
 }
 
 HostController::~HostController() {

@@ -1,42 +1,21 @@
 #!/usr/bin/env bash
 # Kills the page's web process (SIGKILL, as the kernel's OOM killer would)
 # three times: the game comes back after the first two with its data; the
-# third within a minute leaves a message in the window, and closing it ends
-# the shell with status 1.
-#   page-ends.sh SHELL-COMMAND...
+# third, soon after, puts the stopped-game screen in the window. Its picture
+# is saved as SHOT; the console log in the storage container holds the game's
+# last lines. Return (on "Start again") loads the game again; three more ends
+# bring the screen back, where F11 and Escape enter and leave full screen and
+# Right, Return ("Quit") end the shell with status 1.
+#   page-ends.sh GRAB-WINDOW SHOT DATA-DIR SHELL-COMMAND...
 set -u
+grab=$1 shot=$2 data=$3
+shift 3
 . "$(dirname "$0")/shell-driver.sh"
 start_shell "$@"
 fail() { echo "CABINET-TEST FAIL $*"; }
 pass() { echo "CABINET-TEST PASS $*"; }
 
-# The shell's web processes: its descendants named WebKitWebProcess.
-web_processes() {
-  local parents=" $pid " found=1
-  while [ "$found" = 1 ]; do
-    found=0
-    while read -r child parent; do
-      if [[ "$parents" == *" $parent "* && "$parents" != *" $child "* ]]; then
-        parents+="$child "
-        found=1
-      fi
-    done < <(ps -e -o pid=,ppid=)
-  done
-  for p in $parents; do
-    [ "$(cat "/proc/$p/comm" 2>/dev/null)" = WebKitWebProces ] && echo "$p"
-  done
-}
-
-# The page's own process is the newest: the older one is the engine's spare,
-# whose end the page never sees.
-kill_page() {
-  local victim
-  victim=$(for p in $(web_processes); do
-             echo "$(awk '{print $22}' "/proc/$p/stat" 2>/dev/null) $p"
-           done | sort -n | tail -n1 | cut -d' ' -f2)
-  [ -n "$victim" ] || { fail "no web process to kill"; return 1; }
-  kill -KILL "$victim"
-}
+. "$(dirname "$0")/page-killer.sh"
 
 count() { grep -c "^$1" "$out"; }
 wait_count() {  # TEXT N SECONDS: waits until TEXT starts N lines
@@ -47,30 +26,68 @@ wait_count() {  # TEXT N SECONDS: waits until TEXT starts N lines
   done
   return 1
 }
+fullscreen() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN; }
+wait_fullscreen() {  # WID yes|no
+  for _ in $(seq 100); do
+    if fullscreen "$1"; then [ "$2" = yes ] && return 0; else [ "$2" = no ] && return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
 
-reloaded="cabinet: the game's page ended (the web process crashed); loading the game again"
-stopped="cabinet: the game's page ended (the web process crashed), 3 times within a minute; not loading it again"
-if wait_line "PAGE-ENDS LOAD 1" 30 && kill_page; then
-  if wait_line "PAGE-ENDS LOAD 2" 30; then
-    pass "the game came back after its page was killed"
-    [ "$(count "$reloaded")" = 1 ] && pass "the end is explained" || fail "no line: $reloaded"
-    kill_page
-    wait_line "PAGE-ENDS LOAD 3" 30 || fail "the game did not come back a second time"
-    kill_page
-    if wait_line "$stopped" 30; then
-      pass "the third end within a minute stops the game"
-      sleep 1
-      [ "$(count "PAGE-ENDS LOAD 4")" = 0 ] || fail "the game was loaded a fourth time"
-      wid=$(shell_window)
-      xdotool windowactivate --sync "$wid" key alt+F4
-    else
-      fail "no line: $stopped"
+reloaded="cabinet: the game's page ended (the web process crashed or was killed); loading the game again"
+stopped="cabinet: the game's page ended (the web process crashed or was killed) 3 times"
+# Kills the page three times from load FIRST on: true once the screen is up.
+three_ends() {
+  local first=$1 n
+  for n in $first $((first + 1)) $((first + 2)); do
+    wait_line "PAGE-ENDS LOAD $n" 30 || { fail "the game did not come back (load $n)"; return 1; }
+    kill_page || return 1
+  done
+  wait_count "$stopped" "$2" 30 || { fail "no line: $stopped"; return 1; }
+}
+
+if three_ends 1 1; then
+  pass "the third end soon after the others stops the game"
+  [ "$(count "$reloaded")" = 2 ] && pass "each end is explained" || fail "not two lines: $reloaded"
+  sleep 1
+  [ "$(count "PAGE-ENDS LOAD 4")" = 0 ] || fail "the game was loaded a fourth time"
+  wid=$(wait_window 30)
+  if "$grab" "$wid" "$shot"; then pass "the stopped-game screen is saved as $shot"; else fail "no picture of the screen"; fi
+  # What the game printed last is in the log the screen names.
+  if grep -q "^PAGE-ENDS LOAD 3\$" "$data/console.log" 2>/dev/null; then
+    pass "the console log holds the game's last lines"
+  else
+    fail "the console log $data/console.log does not hold the game's last lines"
+  fi
+  grep -q "^$stopped" "$data/console.log" || fail "the console log does not say why the game stopped"
+  # Kept as the storage container keeps its files.
+  [ -f "$data/console.log" ] && [ "$(stat -c %a "$data/console.log")" = 600 ] ||
+    fail "the console log is not a file of the user's only"
+
+  # Return presses the focused button, "Start again".
+  xdotool windowactivate --sync "$wid" key Return
+  if wait_line "PAGE-ENDS LOAD 4" 30; then
+    pass "Start again loads the game again"
+    [ "$(count "cabinet: starting the game again")" = 1 ] || fail "no line says the game starts again"
+    if three_ends 4 2; then
+      pass "the game stops again after three more ends"
+      wid=$(wait_window 30)
+      xdotool windowactivate --sync "$wid" key F11
+      if wait_fullscreen "$wid" yes; then
+        xdotool key Escape
+        wait_fullscreen "$wid" no && pass "Escape leaves full screen" || fail "Escape left full screen on"
+      else
+        fail "F11 did not enter full screen"
+      fi
+      wid=$(wait_window 30)
+      xdotool windowactivate --sync "$wid" key Right Return
     fi
   else
-    fail "the game did not come back after its page was killed"
+    fail "Start again did not load the game"
   fi
 fi
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && { fail "the shell is still running"; kill "$pid"; }
+kill -0 "$pid" 2>/dev/null && { fail "Quit did not end the shell"; kill "$pid"; }
 end_shell
 exit "$status"

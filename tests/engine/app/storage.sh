@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the shell three times on one storage container: the folders the shell
-# makes are there (and nothing else of its own), private to the user; the
-# page's website data, kept in WebKit/ beside them, survives a restart, the
-# page deleting all of LIBRARY, and a start from where older versions kept it
-# (Library/WebKit/, readable by all), which the shell moves and closes.
+# makes and its console log are there (and nothing else of its own), private
+# to the user; the page's website data, kept in WebKit/ beside them, survives
+# a restart, the page deleting all of LIBRARY, and a start from where older
+# versions kept it (Library/WebKit/, readable by all), which the shell moves
+# and closes.
 #   storage.sh DATA-DIR SHELL-COMMAND...
 set -u
 data=$1
@@ -24,7 +25,10 @@ mode() { stat -c %a "$1"; }
 check_layout() {
   local top library webkit
   top=$(listing "$data")
-  [ "$top" = "./Documents ./Library ./WebKit ./tmp " ] || fail "storage folders after run $run_number: $top"
+  [ "$top" = "./Documents ./Library ./WebKit ./console.log ./tmp " ] ||
+    fail "storage folders after run $run_number: $top"
+  [ -f "$data/console.log" ] && [ "$(mode "$data/console.log")" = 600 ] ||
+    fail "the console log is no private file after run $run_number"
   library=$(listing "$data/Library")
   [ "$library" = "./Caches " ] || fail "Library holds after run $run_number: $library"
   webkit=$(listing "$data/WebKit")

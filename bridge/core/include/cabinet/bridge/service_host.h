@@ -27,7 +27,13 @@ struct InstanceConfiguration {
   std::filesystem::path webRoot;  // the folder holding index.html
   std::filesystem::path dataDir;  // the storage container
   bool inspector = false;
-  bool crossOriginIsolated = false;          // the origin's answers carry COOP/COEP
+  bool crossOriginIsolated = false;  // the origin's answers carry COOP/COEP
+  // Where the player is sent for help when the game stopped; empty: none.
+  std::string title;
+  std::string homepage;
+  std::string developerName;
+  std::string developerEmail;
+  std::filesystem::path consoleLog;          // the last part of what the game printed
   std::shared_ptr<CookieStore> cookieStore;  // empty when the host has no web view
 };
 

@@ -1,0 +1,44 @@
+#include "engine_noise.h"
+
+#include <utility>
+
+namespace cabinet::app {
+namespace {
+
+bool contains(std::string_view line, std::string_view part) {
+  return line.find(part) != std::string_view::npos;
+}
+
+}  // namespace
+
+bool isEngineNoise(std::string_view line) {
+  // The media player's plugins ("GStreamer element fakevideosink not found",
+  // "WebKit wasn't able to find a WebVTT encoder"), and GStreamer's own warnings.
+  if (contains(line, "GStreamer element ") && contains(line, "not found")) return true;
+  if (contains(line, "Please check your GStreamer installation")) return true;
+  if (contains(line, "WebKit wasn't able to find")) return true;
+  if (contains(line, "GStreamer") && contains(line, "-WARNING **")) return true;
+  // Sound card probes of machines without one (ALSA, OpenAL).
+  if (line.starts_with("ALSA lib ") || line.starts_with("AL lib: ")) return true;
+  // No session bus, or none the web process's sandbox can reach.
+  if (contains(line, "session D-Bus address") || contains(line, "dbus-launch") ||
+      contains(line, "autolaunch D-Bus") || contains(line, "accessibility bus address"))
+    return true;
+  return false;
+}
+
+EngineNoiseFilter::Verdict EngineNoiseFilter::next(std::string_view line) {
+  const bool held = std::exchange(holding_, false);
+  if (line.empty()) {
+    holding_ = true;
+    return {held, false};
+  }
+  if (isEngineNoise(line)) return {false, false};
+  return {held, true};
+}
+
+bool EngineNoiseFilter::finish() {
+  return std::exchange(holding_, false);
+}
+
+}  // namespace cabinet::app

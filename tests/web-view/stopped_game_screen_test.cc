@@ -1,0 +1,48 @@
+#include "cabinet/webview/stopped_game_screen.h"
+
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+
+namespace cabinet::webview {
+namespace {
+
+TEST(StoppedGameScreen, GamepadButtons) {
+  const struct {
+    std::uint16_t button;
+    GamepadAction action;
+  } cases[] = {
+      {BTN_SOUTH, GamepadAction::Confirm},      {BTN_START, GamepadAction::Confirm},
+      {BTN_DPAD_LEFT, GamepadAction::Previous}, {BTN_DPAD_UP, GamepadAction::Previous},
+      {BTN_DPAD_RIGHT, GamepadAction::Next},    {BTN_DPAD_DOWN, GamepadAction::Next},
+      {BTN_EAST, GamepadAction::None},          {BTN_SELECT, GamepadAction::None},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gamepadButtonAction(c.button), c.action) << c.button;
+}
+
+TEST(StoppedGameScreen, SaysWhatHappenedAndWhereToTurn) {
+  const StoppedGameHelp full{"Space Game", "https://example.org/game", "Example Studio",
+                             "help@example.org",
+                             "/home/p/.local/share/org.example.Game/console.log"};
+  const StoppedGameText text = stoppedGameText(full, WEBKIT_WEB_PROCESS_CRASHED);
+  EXPECT_EQ(text.heading, "Space Game has stopped");
+  EXPECT_EQ(text.what.find("crash"), std::string::npos) << "a kill is no crash: " << text.what;
+  EXPECT_EQ(text.help, (std::vector<std::string>{
+                           "If it keeps stopping, the game's makers can help:",
+                           "https://example.org/game",
+                           "Example Studio <help@example.org>",
+                           "What the game printed is kept in "
+                           "/home/p/.local/share/org.example.Game/console.log",
+                       }));
+
+  const StoppedGameText bare =
+      stoppedGameText({"", "", "", "", "/d/console.log"}, WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT);
+  EXPECT_EQ(bare.heading, "The game has stopped");
+  EXPECT_NE(bare.what.find("memory"), std::string::npos) << bare.what;
+  EXPECT_EQ(bare.help, (std::vector<std::string>{
+                           "If it keeps stopping, please tell the game's makers.",
+                           "What the game printed is kept in /d/console.log",
+                       }));
+}
+
+}  // namespace
+}  // namespace cabinet::webview
