@@ -20,6 +20,9 @@ from .tools import run
 RUNTIME_PACKAGES = [
     "gstreamer1.0-plugins-base",
     "gstreamer1.0-plugins-good",
+    # The engine looks for fakevideosink and the GL video sink at every start.
+    "gstreamer1.0-plugins-bad",
+    "gstreamer1.0-gl",
     "gstreamer1.0-libav",
     "glib-networking",
 ]
