@@ -109,6 +109,7 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   instance.webRoot = configuration.webRoot;
   instance.dataDir = configuration.dataDir;
   instance.inspector = configuration.inspect;
+  instance.canvasAcceleration = configuration.canvasAcceleration;
   std::vector<bridge::ServiceFactory> services = shippedServices();
   for (auto& factory : extraServices) services.push_back(std::move(factory));
   NotificationCenter notifications;

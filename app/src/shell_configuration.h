@@ -33,6 +33,7 @@ struct ShellConfiguration {
   std::optional<std::filesystem::path> screenshot;
   std::vector<std::string> urls;
   bool pauseAudioInBackground = true;
+  std::optional<bool> canvasAcceleration;
 };
 
 struct ShellEnvironment {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ struct InstanceConfiguration {
   std::filesystem::path webRoot;  // the folder holding index.html
   std::filesystem::path dataDir;  // the storage container
   bool inspector = false;
+  // The 2D canvas on the GPU: the game's choice, else the shell's by engine version.
+  std::optional<bool> canvasAcceleration;
   std::shared_ptr<CookieStore> cookieStore;  // empty when the host has no web view
 
   // The storage container's folders.
