@@ -47,7 +47,7 @@ sleep 1
 sed 's/^/the browser got: /' "$launches" >&2
 origin="http://127.0.0.1:$port"
 opened() { grep -cE "\"$origin$1[\"?#]" "$launches"; }
-for path in /post /get /link /handled /assigned /submitted /window /frame /real-extra; do
+for path in /post /get /link /handled /assigned /submitted /refreshed /window /frame /real-extra; do
   check "nothing opened the browser for $path" test "$(opened "$path")" = 0
 done
 check "the real click opened the browser once" test "$(($(opened /real-link) + $(opened /real-window)))" = 1

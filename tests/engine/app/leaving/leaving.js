@@ -82,6 +82,16 @@ test("window.open() without the player opens nothing", async () => {
   eq(here(), start);
 });
 
+test("a refresh to another site opens nothing", async () => {
+  const refresh = document.createElement("meta");
+  refresh.httpEquiv = "refresh";
+  refresh.content = `0;url=${counter}/refreshed`;
+  document.head.append(refresh);
+  await sleep(1500);
+  refresh.remove();
+  eq(here(), start);
+});
+
 test("a frame of another site still loads", async () => {
   const frame = document.createElement("iframe");
   frame.src = `${counter}/frame`;
