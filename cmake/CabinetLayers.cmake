@@ -4,6 +4,7 @@
 set(CABINET_LAYERS
   cabinet_base
   cabinet_bridge_core
+  cabinet_origin_rules
   cabinet_origin
   cabinet_base64
   cabinet_http_request

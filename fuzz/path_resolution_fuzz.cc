@@ -194,7 +194,8 @@ struct Tree {
     };
     for (const auto& [walked, end] : known)
       if (kernelWalk(walked.string()) != end) fail("the oracle is wrong on " + walked.string());
-    service = std::make_unique<cabinet::files::FileService>(container);
+    service = std::make_unique<cabinet::files::FileService>(
+        container, std::make_shared<cabinet::files::DownloadEngine>());
     service->load();
   }
   ~Tree() {

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <iostream>
 
-#include "cabinet/origin/app_origin.h"
 #include "gtk_scene.h"
 #include "main_view_controller.h"
 #include "screenshot.h"
+#include "shell.h"
 #include "window_lifecycle_watcher.h"
 
 namespace cabinet::app {
-
-SceneConfiguration configurationForConnecting(const SceneSession& session) {
-  return {"Default Configuration", session.role};
-}
 
 struct AppDelegate::SceneRecord {
   SceneConfiguration configuration;
@@ -23,8 +19,10 @@ struct AppDelegate::SceneRecord {
   GtkWindow* window = nullptr;
 };
 
-AppDelegate::AppDelegate(ShellConfiguration configuration, NotificationCenter& notifications)
-    : configuration_(std::move(configuration)), applicationState_(notifications) {}
+AppDelegate::AppDelegate(Shell& shell)
+    : shell_(shell),
+      configuration_(shell.configuration()),
+      applicationState_(shell.notifications()) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -47,8 +45,9 @@ int AppDelegate::run(const char* programName) {
   g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action.get()));
 
   // GApplication sees only the deep links: the shell's own options are parsed already.
+  std::vector<std::string> urls = configuration_.urls;
   std::vector<char*> argv{const_cast<char*>(programName)};
-  for (std::string& url : configuration_.urls) argv.push_back(url.data());
+  for (std::string& url : urls) argv.push_back(url.data());
   argv.push_back(nullptr);
   const int status = g_application_run(app, static_cast<int>(argv.size() - 1), argv.data());
   scenes_.clear();
@@ -67,10 +66,7 @@ void AppDelegate::onStartup(GApplication*, gpointer self) {
 void AppDelegate::applicationDidFinishLaunching() {
   // Bound before any page loads: a port held by another program must never
   // put what it serves in the game's place.
-  const Result<> started =
-      origin::startAppServer({.webRoot = configuration_.webRoot,
-                              .port = configuration_.port,
-                              .crossOriginIsolated = configuration_.crossOriginIsolated});
+  const Result<> started = shell_.serve();
   if (!started) {
     std::cerr << "cabinet: cannot serve the game at http://127.0.0.1:" << configuration_.port
               << ": " << started.error().message << "\n";
@@ -147,7 +143,7 @@ AppDelegate::SceneRecord& AppDelegate::connectScene(const SceneConnectionOptions
       WindowOptions{configuration_.title, !configuration_.windowed, configuration_.windowWidth,
                     configuration_.windowHeight, configuration_.resizable});
   record->delegate =
-      std::make_unique<SceneDelegate>([] { return std::make_shared<MainViewController>(); });
+      std::make_unique<SceneDelegate>([this] { return shell_.makeViewController(); });
   SceneRecord& scene = *record;
   scenes_.push_back(std::move(record));
 

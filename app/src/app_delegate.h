@@ -21,6 +21,7 @@ struct SceneConfiguration {
 SceneConfiguration configurationForConnecting(const SceneSession& session);
 
 class GtkScene;
+class Shell;
 class WindowLifecycleWatcher;
 
 // The application delegate on GtkApplication: keeps the screen awake once
@@ -32,9 +33,9 @@ class AppDelegate {
   // URL or "").
   static constexpr const char* kUserActivityAction = "continue-user-activity";
 
-  // `notifications` gets the application's lifecycle notifications; it
-  // outlives the delegate.
-  AppDelegate(ShellConfiguration configuration, NotificationCenter& notifications);
+  // The game `shell` runs; it outlives the delegate and gets the
+  // application's lifecycle notifications.
+  explicit AppDelegate(Shell& shell);
   ~AppDelegate();
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
@@ -62,7 +63,8 @@ class AppDelegate {
   void takeScreenshot(SceneRecord& record);
   void screenshotFinished(Result<> saved);
 
-  ShellConfiguration configuration_;
+  Shell& shell_;
+  const ShellConfiguration& configuration_;
   glib::ObjectPtr<GtkApplication> application_;
   ApplicationState applicationState_;
   std::vector<std::unique_ptr<SceneRecord>> scenes_;

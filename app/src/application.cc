@@ -7,13 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 
-#include "app_delegate.h"
 #include "command_line.h"
-#include "main_view_controller.h"
-#include "manifest.h"
-#include "service_list.h"
+#include "manifest_check.h"
+#include "shell.h"
 #include "shell_configuration.h"
 #include "sound_identity.h"
 #include "storage_container.h"
@@ -47,22 +46,6 @@ int noDisplay() {
   return kRunError;
 }
 
-// What the packer asks: the manifest as the shell reads it, or the shell's refusal.
-int checkManifest(const CommandLine& line, const char* dataHome) {
-  CommandLine check;
-  check.webRoot = *line.checkManifest;
-  Result<ResolvedShell> resolved = resolveShellConfiguration(check, {dataHome, bundledGame()});
-  Result<ManifestReading> reading = readManifest(*line.checkManifest);
-  if (!resolved.ok() || !reading.ok()) {
-    std::cerr << "cabinet: " << (resolved.ok() ? reading.error() : resolved.error()).message
-              << "\n";
-    return kUsageError;
-  }
-  for (const std::string& warning : resolved->warnings) std::cerr << "cabinet: " << warning << "\n";
-  std::cout << manifestToJson(reading->manifest) << "\n";
-  return 0;
-}
-
 }  // namespace
 
 int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> extraServices) {
@@ -78,10 +61,14 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   }
 
   const char* dataHome = g_get_user_data_dir();
-  if (parsed->checkManifest) return checkManifest(*parsed, dataHome);
+  if (parsed->checkManifest) return checkManifest(*parsed->checkManifest, std::cout, std::cerr);
+  if (parsed->manifestKeys) return printManifestKeys(std::cout), 0;
+  if (parsed->manifestSchema) return printManifestSchema(std::cout), 0;
   Result<ResolvedShell> resolved = resolveShellConfiguration(*parsed, {dataHome, bundledGame()});
   if (!resolved.ok()) {
-    std::cerr << "cabinet: " << resolved.error().message << "\n";
+    // A refused manifest gives a line per problem.
+    std::istringstream lines(resolved.error().message);
+    for (std::string line; std::getline(lines, line);) std::cerr << "cabinet: " << line << "\n";
     return kUsageError;
   }
   for (const std::string& warning : resolved->warnings) std::cerr << "cabinet: " << warning << "\n";
@@ -104,20 +91,8 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
     return kRunError;
   }
 
-  bridge::InstanceConfiguration instance;
-  instance.appId = configuration.appId;
-  instance.webRoot = configuration.webRoot;
-  instance.dataDir = configuration.dataDir;
-  instance.inspector = configuration.inspect;
-  instance.canvasAcceleration = configuration.canvasAcceleration;
-  std::vector<bridge::ServiceFactory> services = shippedServices();
-  for (auto& factory : extraServices) services.push_back(std::move(factory));
-  NotificationCenter notifications;
-  MainViewController::setDefaults({std::move(instance), std::move(services),
-                                   configuration.pauseAudioInBackground, &notifications});
-
-  AppDelegate delegate(std::move(configuration), notifications);
-  return delegate.run(argc > 0 ? argv[0] : "cabinet");
+  Shell shell(std::move(configuration), std::move(extraServices));
+  return shell.run(argc > 0 ? argv[0] : "cabinet");
 }
 
 }  // namespace cabinet::app

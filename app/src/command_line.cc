@@ -63,6 +63,10 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
         line.screenshot = value;
       } else if (name == "--check-manifest") {
         line.checkManifest = value;
+      } else if (name == "--manifest-keys") {
+        line.manifestKeys = true;
+      } else if (name == "--manifest-schema") {
+        line.manifestSchema = true;
       } else if (name == "--windowed") {
         line.windowed = true;
       } else if (name == "--inspect") {
@@ -84,6 +88,9 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
   }
   if (line.checkManifest && (line.webRoot || !line.urls.empty()))
     return fail("--check-manifest takes the game folder and nothing else");
+  if ((line.manifestKeys || line.manifestSchema) &&
+      (line.webRoot || !line.urls.empty() || line.checkManifest))
+    return fail("--manifest-keys and --manifest-schema take nothing else");
   return line;
 }
 
@@ -104,7 +111,9 @@ std::string usageText() {
          "  --screenshot FILE  save the window as PNG once the game shows, then quit\n"
          "\n"
          "       cabinet --check-manifest GAME_DIR\n"
-         "  checks GAME_DIR/cabinet.json as the shell reads it and prints it as JSON\n";
+         "  checks GAME_DIR/cabinet.json as the shell reads it and prints it as JSON\n"
+         "       cabinet --manifest-keys | --manifest-schema\n"
+         "  prints the keys cabinet.json may hold (JSON), or their JSON Schema\n";
 }
 
 }  // namespace cabinet::app

@@ -13,6 +13,7 @@ namespace cabinet::app {
 //   cabinet [--data-dir DIR] [--app-id ID] [--port PORT] [--windowed]
 //           [--inspect] [--screenshot FILE] [WEB_ROOT] [URL...]
 //   cabinet --check-manifest GAME_DIR
+//   cabinet --manifest-keys | --manifest-schema
 struct CommandLine {
   std::optional<std::filesystem::path> dataDir;
   std::optional<std::string> appId;
@@ -23,6 +24,8 @@ struct CommandLine {
   std::optional<std::filesystem::path> screenshot;
   // Check the game's manifest as the shell reads it, print it as JSON, quit.
   std::optional<std::filesystem::path> checkManifest;
+  bool manifestKeys = false;    // print the manifest's key declarations as JSON, quit
+  bool manifestSchema = false;  // print web/cabinet.schema.json as the declarations give it
   std::optional<std::filesystem::path> webRoot;
   std::vector<std::string> urls;
 };

@@ -3,30 +3,16 @@
 #include <string>
 
 #include "cabinet/webview/webkit_engine_features.h"
-#include "cabinet/webview/webkit_refresh_rate.h"
 
 namespace cabinet::app {
-namespace {
-
-MainViewController::Defaults& storedDefaults() {
-  static MainViewController::Defaults defaults;
-  return defaults;
-}
-
-}  // namespace
-
-void MainViewController::setDefaults(Defaults defaults) {
-  storedDefaults() = std::move(defaults);
-}
-
-const MainViewController::Defaults& MainViewController::defaults() {
-  return storedDefaults();
-}
-
-MainViewController::MainViewController(bridge::InstanceConfiguration configuration,
-                                       std::vector<bridge::ServiceFactory> services)
-    : HostController(std::move(configuration), std::move(services)) {
-  setPausesPageMedia(defaults().pauseAudioInBackground);
+MainViewController::MainViewController(bridge::WebContext& webContext,
+                                       bridge::InstanceConfiguration configuration,
+                                       std::vector<bridge::ServiceFactory> services,
+                                       bool pauseAudioInBackground,
+                                       NotificationCenter* notifications)
+    : HostController(webContext, std::move(configuration), std::move(services)),
+      notifications_(notifications) {
+  setPausesPageMedia(pauseAudioInBackground);
 }
 
 MainViewController::~MainViewController() {
@@ -35,8 +21,7 @@ MainViewController::~MainViewController() {
 
 void MainViewController::viewDidLoad() {
   HostController::viewDidLoad();
-  if (NotificationCenter* notifications = defaults().notifications)
-    setupAudioLifecycleObservers(*notifications);
+  if (notifications_) setupAudioLifecycleObservers(*notifications_);
   if (WebKitWebView* view = webView())
     g_signal_connect(view, "close", G_CALLBACK(&MainViewController::onWebViewClose), this);
 }
@@ -65,8 +50,7 @@ bridge::WebViewConfiguration MainViewController::webViewConfiguration(
     const bridge::InstanceConfiguration& configuration) {
   bridge::WebViewConfiguration webConfiguration =
       HostController::webViewConfiguration(configuration);
-  webview::unlockHighRefreshRate(webConfiguration.settings.get());
-  webview::enableEngineFeatures(webConfiguration.settings.get());
+  webview::applyEngineFeatures(webConfiguration.settings.get());
   return webConfiguration;
 }
 

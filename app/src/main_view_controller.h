@@ -13,21 +13,11 @@ namespace cabinet::app {
 // the game's audio following the application's lifecycle.
 class MainViewController : public bridge::HostController, public WebContentController {
  public:
-  // What a controller made with default arguments runs with; set once by the
-  // shell before the first scene connects.
-  struct Defaults {
-    bridge::InstanceConfiguration configuration;
-    std::vector<bridge::ServiceFactory> services;
-    bool pauseAudioInBackground = true;
-    // The application's notifications the game's audio follows; none when null.
-    NotificationCenter* notifications = nullptr;
-  };
-  static void setDefaults(Defaults defaults);
-  static const Defaults& defaults();
-
-  explicit MainViewController(
-      bridge::InstanceConfiguration configuration = defaults().configuration,
-      std::vector<bridge::ServiceFactory> services = defaults().services);
+  // `webContext` and `notifications` are the game's and outlive the
+  // controller; no notifications when null.
+  MainViewController(bridge::WebContext& webContext, bridge::InstanceConfiguration configuration,
+                     std::vector<bridge::ServiceFactory> services, bool pauseAudioInBackground,
+                     NotificationCenter* notifications);
   ~MainViewController() override;
 
   void viewDidLoad() override;
@@ -46,6 +36,7 @@ class MainViewController : public bridge::HostController, public WebContentContr
  private:
   static void onWebViewClose(WebKitWebView* webView, gpointer self);
 
+  NotificationCenter* const notifications_;
   bool viewLoaded_ = false;
 };
 

@@ -43,8 +43,11 @@ struct Manifest {
   // false: the game's sound goes on while the window is in the background.
   std::optional<bool> pauseAudioInBackground;
   // false: no COOP/COEP headers (frames and files of other sites need no
-  // opt-in), and with them no SharedArrayBuffer, so no threads.
+  // opt-in), and with them no SharedArrayBuffer, so no threads. Empty when
+  // absent or "auto": the shell decides.
   std::optional<bool> crossOriginIsolated;
+  // The 2D canvas drawn by the GPU; empty: the shell decides by engine version.
+  std::optional<bool> canvasAcceleration;
   std::optional<std::string> version;
   std::optional<std::string> icon;  // relative to the game folder
   std::vector<std::string> urlSchemes;
@@ -64,16 +67,35 @@ struct Manifest {
   std::optional<bool> network;  // the Flatpak asks for the network only then
 };
 
-// A manifest the shell accepts, and what it noticed on the way.
-struct ManifestReading {
-  Manifest manifest;  // all fields empty without a file
-  // Keys the shell does not know, named so a typo does not pass silently.
-  std::vector<std::string> warnings;
+// Something wrong with a manifest, as --check-manifest lists it.
+struct ManifestProblem {
+  std::string key;      // "window.width"; "" for the file as a whole
+  bool error = false;   // the shell does not run the game
+  bool store = false;   // a value only packing needs
+  std::string message;  // one line, control characters escaped
 };
 
-Result<ManifestReading> parseManifest(const std::string& text);
-// No file is an empty manifest; a file that cannot be read is an error.
-Result<ManifestReading> readManifest(const std::filesystem::path& webRoot);
+// A manifest as the shell reads it: the values it takes, and every problem
+// (a refused value is left out of `manifest`).
+struct ManifestReading {
+  Manifest manifest;  // all fields empty without a file
+  std::vector<ManifestProblem> problems;
+  // The icon, absolute, when it is a file inside the game folder.
+  std::optional<std::filesystem::path> iconFile;
+
+  // True when a problem stops the shell.
+  bool refused() const;
+};
+
+// Every problem of `text` at once, in file order.
+ManifestReading parseManifest(const std::string& text);
+// No file is an empty manifest; a file that cannot be read is an error with
+// the key "". The icon is looked for in `webRoot` too.
+ManifestReading readManifest(const std::filesystem::path& webRoot);
+
+// The line the shell prints about `problem` of the manifest `file` (after
+// "cabinet: "): a refusal names the file's path, a warning "cabinet.json".
+std::string problemLine(const ManifestProblem& problem, const std::filesystem::path& file);
 
 // The manifest as JSON with the keys it holds, for the packer.
 std::string manifestToJson(const Manifest& manifest);

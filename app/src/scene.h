@@ -15,6 +15,9 @@ using bridge::UrlContext;
 using bridge::UserActivity;
 
 // A window's root view controller, as windows and scene delegates see it.
+// ViewController, Window and Scene are interfaces for
+// tests/app/scene_delegate_test.cc, which runs the scene delegate without a
+// display; GtkScene is the shell's one implementation.
 class ViewController {
  public:
   virtual ~ViewController() = default;

@@ -5,10 +5,12 @@
 
 namespace cabinet::app {
 
-std::vector<bridge::ServiceFactory> shippedServices() {
+std::vector<bridge::ServiceFactory> shippedServices(
+    std::shared_ptr<files::DownloadEngine> downloads) {
   return {
-      [](bridge::HostController& host) -> std::shared_ptr<bridge::Service> {
-        return std::make_shared<files::FileService>(host.instanceConfiguration().dataDir);
+      [downloads](bridge::HostController& host) -> std::shared_ptr<bridge::Service> {
+        return std::make_shared<files::FileService>(host.instanceConfiguration().dataDir,
+                                                    downloads);
       },
       cabinet::share::makeShareService,
   };

@@ -2,9 +2,8 @@
 
 #include <gio/gio.h>
 
-#include <algorithm>
-
 #include "cabinet/origin/app_port.h"
+#include "cabinet/origin/isolation_scan.h"
 #include "manifest.h"
 
 namespace cabinet::app {
@@ -19,9 +18,16 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
   if (error || !fs::is_regular_file(configuration.webRoot / "index.html", error))
     return fail("no index.html in the web root " + root.string());
 
-  Result<ManifestReading> reading = readManifest(configuration.webRoot);
-  if (!reading.ok()) return reading.error();
-  const Manifest& manifest = reading->manifest;
+  const ManifestReading reading = readManifest(configuration.webRoot);
+  const fs::path manifestFile = configuration.webRoot / "cabinet.json";
+  if (reading.refused()) {
+    // Every problem at once, one line each.
+    std::string lines;
+    for (const ManifestProblem& problem : reading.problems)
+      lines += (lines.empty() ? "" : "\n") + problemLine(problem, manifestFile);
+    return fail(lines);
+  }
+  const Manifest& manifest = reading.manifest;
 
   configuration.appId = line.appId.value_or(manifest.appId.value_or(kDefaultAppId));
   if (!g_application_id_is_valid(configuration.appId.c_str()))
@@ -29,25 +35,22 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
                 "\" is not a valid application id (e.g. org.example.Game)");
   configuration.title = manifest.title.value_or(kDefaultTitle);
   configuration.pauseAudioInBackground = manifest.pauseAudioInBackground.value_or(true);
-  configuration.crossOriginIsolated = manifest.crossOriginIsolated.value_or(true);
-  std::vector<std::string> warnings = std::move(reading->warnings);
+  configuration.canvasAcceleration = manifest.canvasAcceleration;
+  // Unset ("auto"): isolated only for a game that needs shared memory, so
+  // that every other one starts in a single web process.
+  configuration.crossOriginIsolated = manifest.crossOriginIsolated
+                                          ? *manifest.crossOriginIsolated
+                                          : origin::scanForIsolation(configuration.webRoot).isolate;
+  std::vector<std::string> warnings;
+  for (const ManifestProblem& problem : reading.problems)
+    warnings.push_back(problemLine(problem, manifestFile));
 
   const WindowManifest& window = manifest.window;
   configuration.windowed = line.windowed || window.fullscreen == false;
   configuration.windowWidth = window.width.value_or(kDefaultWindowWidth);
   configuration.windowHeight = window.height.value_or(kDefaultWindowHeight);
   configuration.resizable = window.resizable.value_or(true);
-  if (const auto& icon = manifest.icon) {
-    const fs::path path = fs::weakly_canonical(configuration.webRoot / *icon, error);
-    const auto [rootEnd, pathAt] = std::mismatch(
-        configuration.webRoot.begin(), configuration.webRoot.end(), path.begin(), path.end());
-    if (!error && rootEnd == configuration.webRoot.end() && pathAt != path.end() &&
-        fs::is_regular_file(path, error))
-      configuration.icon = path;
-    else
-      warnings.push_back("cabinet.json: the icon \"" + *icon +
-                         "\" is no file inside the game folder (ignored)");
-  }
+  configuration.icon = reading.iconFile;
 
   const fs::path dataDir = line.dataDir.value_or(environment.userDataDir / configuration.appId);
   configuration.dataDir = fs::absolute(dataDir, error);

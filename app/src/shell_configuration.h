@@ -49,7 +49,8 @@ struct ResolvedShell {
 
 // The app id comes from --app-id, else the manifest, else the default; the
 // data dir from --data-dir, else the user data dir and the app id. An icon
-// that is missing or outside the web root is warned about and left out.
+// that is missing or outside the web root is warned about and left out. A
+// refused manifest fails with every problem of it, one line each.
 Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
                                                 const ShellEnvironment& environment);
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "cabinet/bridge/service_host.h"
+#include "cabinet/base/storage_container.h"
 
 namespace cabinet::app {
 namespace {
@@ -24,20 +24,19 @@ Item itemAt(const fs::path& path, std::error_code& error) {
 }  // namespace
 
 std::error_code moveWebsiteDataOutOfLibrary(const fs::path& dataDir) {
-  bridge::InstanceConfiguration container;
-  container.dataDir = dataDir;
-  const fs::path old = container.libraryDir() / "WebKit";
+  const base::StorageContainer container(dataDir);
+  const fs::path old = container.library() / "WebKit";
   const fs::path oldCache = old / "Cache";
   std::error_code error;
-  if (itemAt(old, error) != Item::Folder || itemAt(container.webDataDir(), error) != Item::Missing)
+  if (itemAt(old, error) != Item::Folder || itemAt(container.webData(), error) != Item::Missing)
     return error;
   // The cache first: should the move stop half-way, the next start still
   // finds the data to move.
   if (itemAt(oldCache, error) == Item::Folder &&
-      itemAt(container.webCacheDir(), error) == Item::Missing && !error) {
-    fs::rename(oldCache, container.webCacheDir(), error);
+      itemAt(container.webCache(), error) == Item::Missing && !error) {
+    fs::rename(oldCache, container.webCache(), error);
   }
-  if (!error) fs::rename(old, container.webDataDir(), error);
+  if (!error) fs::rename(old, container.webData(), error);
   return error;
 }
 

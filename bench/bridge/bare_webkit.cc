@@ -1,6 +1,6 @@
 // A bare WebKitGTK program, the yardstick for the bridge: one window, one web
 // view loading a page from disk, one script message handler with reply.
-//   bare-webkit PAGE_DIR
+//   bare-webkit PAGE_DIR | http://URL
 // The page posts JSON text to "bare":
 //   {"op":"echo", ...}        answered with {"options": <the message>} as JSON text
 //   {"op":"text", "length"}   answered at once; then a string of that many
@@ -89,7 +89,7 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessa
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PAGE_DIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s PAGE_DIR | http://URL\n", argv[0]);
     return 2;
   }
   gtk_init();
@@ -104,12 +104,17 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
   gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
   gtk_window_present(GTK_WINDOW(window));
-  char* path = g_canonicalize_filename(argv[1], nullptr);
-  std::string index = std::string(path) + "/index.html";
-  g_free(path);
-  char* uri = g_filename_to_uri(index.c_str(), nullptr, nullptr);
-  webkit_web_view_load_uri(view, uri);
-  g_free(uri);
+  if (g_str_has_prefix(argv[1], "http://")) {
+    // A page its server serves (cross-origin isolated, say), as the shell's is.
+    webkit_web_view_load_uri(view, argv[1]);
+  } else {
+    char* path = g_canonicalize_filename(argv[1], nullptr);
+    std::string index = std::string(path) + "/index.html";
+    g_free(path);
+    char* uri = g_filename_to_uri(index.c_str(), nullptr, nullptr);
+    webkit_web_view_load_uri(view, uri);
+    g_free(uri);
+  }
   g_main_loop_run(loop);
   gtk_window_destroy(GTK_WINDOW(window));
   g_object_unref(manager);

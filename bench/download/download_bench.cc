@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     fs::create_directories(dir / folder);
 
   auto sink = std::make_shared<CountingSink>();
-  cabinet::files::Downloader downloader;
+  cabinet::files::Downloader downloader{std::make_shared<cabinet::files::DownloadEngine>()};
   auto started = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i) {
     auto call = std::make_shared<cabinet::bridge::Call>(

@@ -42,7 +42,8 @@ double seconds(const std::function<void()>& work) {
 class Bench {
  public:
   explicit Bench(const fs::path& root)
-      : service_(std::make_shared<cabinet::files::FileService>(root)) {
+      : service_(std::make_shared<cabinet::files::FileService>(
+            root, std::make_shared<cabinet::files::DownloadEngine>())) {
     service_->load();
   }
 

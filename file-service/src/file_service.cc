@@ -16,8 +16,10 @@ namespace cabinet::files {
 using bridge::CallPtr;
 using bridge::ReturnKind;
 
-FileService::FileService(std::filesystem::path container)
-    : Service(kBridgeName, kNativeId), container_(std::move(container)) {
+FileService::FileService(std::filesystem::path container, std::shared_ptr<DownloadEngine> downloads)
+    : Service(kBridgeName, kNativeId),
+      container_(std::move(container)),
+      downloader_(std::move(downloads)) {
   add("readFile", ReturnKind::Promise, &FileService::readFile);
   add("readFileInChunks", ReturnKind::Callback, &FileService::readFileInChunks);
   add("writeFile", ReturnKind::Promise, &FileService::writeFile);

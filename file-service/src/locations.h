@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cabinet/base/storage_container.h"
 #include "cabinet/bridge/call.h"
 
 namespace cabinet::files {
@@ -26,24 +27,16 @@ SearchPath readSearchPath(const bridge::Call& call);
 // "toDirectory": the location of a directory name, else `sourceSearchPath`.
 SearchPath readDestinationSearchPath(const bridge::Call& call, SearchPath sourceSearchPath);
 
-// The folders of a storage container.
-class ContainerFolders {
+// The folders of a storage container, by location.
+class ContainerFolders : public base::StorageContainer {
  public:
-  explicit ContainerFolders(std::filesystem::path container) : container_(std::move(container)) {}
-  std::filesystem::path documents() const { return container_ / "Documents"; }
-  std::filesystem::path library() const { return container_ / "Library"; }
-  std::filesystem::path caches() const { return container_ / "Library" / "Caches"; }
-  std::filesystem::path noCloud() const { return container_ / "Library" / "NoCloud"; }
-  std::filesystem::path temporary() const { return container_ / "tmp"; }
+  using StorageContainer::StorageContainer;
   std::filesystem::path of(StorageLocation location) const;
   // The folders that between them hold every location (Caches and NoCloud lie
   // in Library); the rest of the container is the shell's own.
   std::array<std::filesystem::path, 3> locationRoots() const {
     return {documents(), library(), temporary()};
   }
-
- private:
-  std::filesystem::path container_;
 };
 
 }  // namespace cabinet::files

@@ -4,16 +4,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <future>
 #include <string_view>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "app_listener.h"
 #include "cabinet/base/fd_io.h"
 #include "cabinet/base/object_ptr.h"
-#include "cabinet/origin/app_origin.h"
 #include "cabinet/origin/content_handler.h"
+#include "plain_connection.h"
+#include "plain_request.h"
 #include "request_head.h"
 
 namespace cabinet::origin {
@@ -24,9 +29,8 @@ constexpr std::size_t kChunkSize = 512 * 1024;
 
 // A request that found the process out of descriptors waits for some to come
 // back (as accepting does) rather than failing a file that is there: tried
-// again this often, for up to about five seconds, then answered 503.
+// again this often, for up to Options::descriptorWaitMs, then answered 503.
 constexpr guint kOutOfResourcesRetryMs = 50;
-constexpr int kOutOfResourcesRetries = 100;
 
 // The rest of a file response, fed to the message a chunk at a time; through
 // a decoder when the client cannot decode the stored encoding itself.
@@ -156,55 +160,103 @@ ContentResponse undecodable() {
   return response;
 }
 
-}  // namespace
+struct ServerState;
 
-struct AppServer::Impl {
-  explicit Impl(const Options& options)
-      : handler(options.webRoot),
-        crossOriginIsolated(options.crossOriginIsolated),
-        maxConnections(options.maxConnections) {}
-  ~Impl() {
+// One serving thread: its own main context and HTTP server. A connection is
+// handed to one of them whole, once, so that none of its requests wakes
+// another thread. The first also listens and admits connections.
+struct Worker {
+  explicit Worker(ServerState& impl) : impl(impl) {}
+  ~Worker() {
     // Quit from inside the loop: a quit that came before the loop ran would be lost.
-    if (loop) {
-      g_main_context_invoke(
-          context.get(),
-          [](gpointer data) {
-            g_main_loop_quit(static_cast<GMainLoop*>(data));
-            return G_SOURCE_REMOVE;
-          },
-          loop.get());
-    }
+    g_main_context_invoke(
+        context.get(),
+        [](gpointer data) {
+          g_main_loop_quit(static_cast<GMainLoop*>(data));
+          return G_SOURCE_REMOVE;
+        },
+        loop.get());
     if (thread.joinable()) thread.join();
   }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
 
-  void serve(SoupServerMessage* message) const;
+  void serve(SoupServerMessage* message);
   ContentResponse answer(SoupServerMessage* message) const;
-  void retryLater(SoupServerMessage* message) const;
+  void retryLater(SoupServerMessage* message);
   void checkHead(SoupServerMessage* message) const;
   void respond(SoupServerMessage* message, ContentResponse response) const;
-  void run(int wantedPort, std::promise<Result<>>& ready);
+  // On the worker's thread: its server made, `ready` told, served until quit.
+  void run(std::promise<Result<>>& ready, const std::function<Result<>()>& listen);
+  // On the listening thread: the connection served by this worker from now on.
+  void take(GSocketConnection* stream);
+  void accept(GSocketConnection* stream);
+  void acceptIntoLibrary(GSocketConnection* stream) const;
+
+  ServerState& impl;
+  // Connections given to this worker and not yet gone: counted by the
+  // listening thread, the last of a connection's references may go anywhere.
+  std::atomic<int> connections{0};
+  glib::Handle<GMainContext, g_main_context_unref> context{g_main_context_new()};
+  glib::Handle<GMainLoop, g_main_loop_unref> loop{g_main_loop_new(context.get(), FALSE)};
+  glib::ObjectPtr<SoupServer> server;       // the worker thread's
+  std::unique_ptr<PlainConnections> plain;  // the worker thread's
+  // Requests paused until descriptors come back; the worker thread's.
+  std::unordered_set<GSource*> retries;
+  std::thread thread;  // joined before the loop and context go
+};
+
+// What every worker shares: set before the first connection, read-only after.
+struct ServerState {
+  explicit ServerState(const AppServer::Options& options)
+      : handler(options.webRoot),
+        crossOriginIsolated(options.crossOriginIsolated),
+        maxConnections(options.maxConnections),
+        outOfResourcesRetries(std::max(1, options.descriptorWaitMs / int(kOutOfResourcesRetryMs))) {
+  }
+  ~ServerState() {
+    // The listening one last: the others' connections are in its table.
+    while (!workers.empty()) workers.pop_back();
+  }
 
   const ContentHandler handler;
   const bool crossOriginIsolated;
   const std::size_t maxConnections;
+  const int outOfResourcesRetries;
   int port = 0;
-  std::string origin;  // http://127.0.0.1:PORT
-  std::string host;    // 127.0.0.1:PORT, the only Host answered
-  glib::Handle<GMainContext, g_main_context_unref> context;
-  glib::Handle<GMainLoop, g_main_loop_unref> loop;
-  std::unique_ptr<AppListener> listener;  // the server thread's
-  // Requests paused until descriptors come back; the server thread's.
-  mutable std::unordered_set<GSource*> retries;
-  std::thread thread;  // joined before the loop and context go
+  std::string origin;                            // http://127.0.0.1:PORT
+  std::string host;                              // 127.0.0.1:PORT, the only Host answered
+  std::unique_ptr<AppListener> listener;         // made and ended on the first worker's thread
+  std::vector<std::unique_ptr<Worker>> workers;  // the first listens
+
+  // The worker a new connection goes to: the one with the fewest, the
+  // listening one first among equals, so that one connection at a time
+  // (a connection per request) is served where it was accepted, without a
+  // wake-up of another thread, and the engine's six kept-alive ones spread.
+  Worker& leastBusy() const {
+    Worker* best = workers.front().get();
+    for (const auto& worker : workers) {
+      if (worker->connections < best->connections) best = worker.get();
+    }
+    return *best;
+  }
 };
+
+}  // namespace
+
+struct AppServer::Impl : ServerState {
+  using ServerState::ServerState;
+};
+
+namespace {
 
 // Before the library reads a body or calls the handler: a head the HTTP rules
 // refuse is answered here, and the handler never sees it.
-void AppServer::Impl::checkHead(SoupServerMessage* message) const {
-  listener->busy(soup_server_message_get_remote_address(message));
+void Worker::checkHead(SoupServerMessage* message) const {
+  impl.listener->busy(soup_server_message_get_remote_address(message));
   if (soup_server_message_get_status(message) != 0) return;  // refused by the library itself
   auto refused = refuseRequestHead(soup_server_message_get_request_headers(message),
-                                   soup_server_message_get_uri(message), host);
+                                   soup_server_message_get_uri(message), impl.host);
   if (!refused) return;
   if (refused->close) {
     soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection",
@@ -213,19 +265,19 @@ void AppServer::Impl::checkHead(SoupServerMessage* message) const {
   respond(message, std::move(refused->response));
 }
 
-ContentResponse AppServer::Impl::answer(SoupServerMessage* message) const {
+ContentResponse Worker::answer(SoupServerMessage* message) const {
   SoupMessageHeaders* requestHeaders = soup_server_message_get_request_headers(message);
   GUri* uri = soup_server_message_get_uri(message);
   // The path as sent (the server keeps raw paths): decoded once, by the content rules.
   const char* query = uri ? g_uri_get_query(uri) : nullptr;
-  return handler.handle({.method = soup_server_message_get_method(message),
-                         .path = uri ? g_uri_get_path(uri) : "",
-                         .range = header(requestHeaders, "Range"),
-                         .acceptEncoding = header(requestHeaders, "Accept-Encoding"),
-                         .query = query ? query : ""});
+  return impl.handler.handle({.method = soup_server_message_get_method(message),
+                              .path = uri ? g_uri_get_path(uri) : "",
+                              .range = header(requestHeaders, "Range"),
+                              .acceptEncoding = header(requestHeaders, "Accept-Encoding"),
+                              .query = query ? query : ""});
 }
 
-void AppServer::Impl::serve(SoupServerMessage* message) const {
+void Worker::serve(SoupServerMessage* message) {
   ContentResponse response = answer(message);
   if (response.outOfResources) {
     retryLater(message);
@@ -234,9 +286,9 @@ void AppServer::Impl::serve(SoupServerMessage* message) const {
   respond(message, std::move(response));
 }
 
-void AppServer::Impl::retryLater(SoupServerMessage* message) const {
+void Worker::retryLater(SoupServerMessage* message) {
   struct Retry {
-    const Impl* self;
+    Worker* self;
     SoupServerMessage* message;  // held
     GSource* source;
     gulong disconnected;
@@ -245,7 +297,7 @@ void AppServer::Impl::retryLater(SoupServerMessage* message) const {
   soup_server_message_pause(message);
   GSource* source = g_timeout_source_new(kOutOfResourcesRetryMs);
   auto* retry = new Retry{this, SOUP_SERVER_MESSAGE(g_object_ref(message)), source, 0,
-                          kOutOfResourcesRetries};
+                          impl.outOfResourcesRetries};
   // A client that leaves while its request waits takes the wait with it.
   retry->disconnected = g_signal_connect_swapped(
       message, "disconnected", G_CALLBACK(+[](Retry* retry) { g_source_destroy(retry->source); }),
@@ -273,7 +325,7 @@ void AppServer::Impl::retryLater(SoupServerMessage* message) const {
   g_source_unref(source);  // held by the context until it is done or destroyed
 }
 
-void AppServer::Impl::respond(SoupServerMessage* message, ContentResponse response) const {
+void Worker::respond(SoupServerMessage* message, ContentResponse response) const {
   const bool head = isHead(message);
   std::unique_ptr<FileBody> fileBody;
   std::string firstPiece;
@@ -283,7 +335,7 @@ void AppServer::Impl::respond(SoupServerMessage* message, ContentResponse respon
                                 response.offset,
                                 response.length,
                                 StreamDecoder::create(response.decode),
-                                listener.get(),
+                                impl.listener.get(),
                                 {}});
     // A stream broken from its start is answered 500 before any byte of it,
     // for HEAD as for GET.
@@ -306,15 +358,8 @@ void AppServer::Impl::respond(SoupServerMessage* message, ContentResponse respon
       soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
   }
-  if (crossOriginIsolated) {
-    soup_message_headers_replace(headers, "Cross-Origin-Opener-Policy", "same-origin");
-    soup_message_headers_replace(headers, "Cross-Origin-Embedder-Policy", "require-corp");
-  }
-  // The game's own opaque-origin frames (data:, sandboxed) use its files too.
-  soup_message_headers_replace(headers, "Cross-Origin-Resource-Policy", "cross-origin");
-  soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
-  // The files are on this disk already: a copy in the engine's cache only costs.
-  soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  for (const auto& [name, value] : everyAnswerHeaders(impl.crossOriginIsolated))
+    soup_message_headers_replace(headers, name.data(), value.data());
 
   SoupMessageBody* body = soup_server_message_get_response_body(message);
   if (!fileBody) {
@@ -328,6 +373,24 @@ void AppServer::Impl::respond(SoupServerMessage* message, ContentResponse respon
   if (fileBody->decoder) soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
   if (head) return;
   soup_message_body_set_accumulate(body, FALSE);
+  if (!fileBody->decoder && fileBody->remaining <= kChunkSize) {
+    // Most of a game's files: read whole, handed over whole, and done with.
+    auto* buffer = static_cast<char*>(g_malloc(nextPieceSize(fileBody.get())));
+    const std::uint64_t wanted = fileBody->remaining;
+    const std::size_t got = readNext(fileBody.get(), buffer);
+    if (got != wanted) {
+      // The file shrank or failed under us: the promised length cannot be met.
+      g_free(buffer);
+      if (got > 0 || wanted > 0) abandon(message, impl.listener.get());
+      return;
+    }
+    if (got > 0)
+      soup_message_body_append_take(body, reinterpret_cast<guchar*>(buffer), got);
+    else
+      g_free(buffer);
+    soup_message_body_complete(body);
+    return;
+  }
   FileBody* raw = fileBody.release();
   g_object_set_data_full(G_OBJECT(message), "cabinet-file-body", raw,
                          [](gpointer data) { delete static_cast<FileBody*>(data); });
@@ -339,52 +402,92 @@ void AppServer::Impl::respond(SoupServerMessage* message, ContentResponse respon
   }
 }
 
-void AppServer::Impl::run(int wantedPort, std::promise<Result<>>& ready) {
+void Worker::accept(GSocketConnection* stream) {
+  // Made with the first connection: the listener and the host are known by then.
+  if (!plain) {
+    plain = std::make_unique<PlainConnections>(
+        PlainServing{.handler = &impl.handler,
+                     .host = impl.host,
+                     .crossOriginIsolated = impl.crossOriginIsolated,
+                     .listener = impl.listener.get(),
+                     .outOfResourcesRetries = impl.outOfResourcesRetries,
+                     .handOff = [this](GSocketConnection* stream) { acceptIntoLibrary(stream); }});
+  }
+  plain->serve(stream, context.get());
+}
+
+void Worker::acceptIntoLibrary(GSocketConnection* stream) const {
+  auto local = glib::ObjectPtr<GSocketAddress>::adopt(
+      g_socket_connection_get_local_address(stream, nullptr));
+  auto remote = glib::ObjectPtr<GSocketAddress>::adopt(
+      g_socket_connection_get_remote_address(stream, nullptr));
+  if (!local || !remote) return;
+  (void)soup_server_accept_iostream(server.get(), G_IO_STREAM(stream), local.get(), remote.get(),
+                                    nullptr);
+}
+
+void Worker::take(GSocketConnection* stream) {
+  if (g_main_context_is_owner(context.get())) {
+    accept(stream);
+    return;
+  }
+  struct Handoff {
+    Worker* worker;
+    GSocketConnection* stream;  // held
+  };
+  // One wake-up of the worker per connection, none per request.
+  g_main_context_invoke_full(
+      context.get(), G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* handoff = static_cast<Handoff*>(data);
+        handoff->worker->accept(handoff->stream);
+        return G_SOURCE_REMOVE;
+      },
+      new Handoff{this, G_SOCKET_CONNECTION(g_object_ref(stream))},
+      [](gpointer data) {
+        auto* handoff = static_cast<Handoff*>(data);
+        g_object_unref(handoff->stream);
+        delete handoff;
+      });
+}
+
+void Worker::run(std::promise<Result<>>& ready, const std::function<Result<>()>& listen) {
   g_main_context_push_thread_default(context.get());
   // Raw paths: the path reaches the content rules as sent, and is decoded
   // there once; the library's own decoding would make "%25" a broken escape
   // and "%2520" a space.
-  auto server = glib::ObjectPtr<SoupServer>::adopt(
+  server = glib::ObjectPtr<SoupServer>::adopt(
       static_cast<SoupServer*>(g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, nullptr)));
   soup_server_add_handler(
       server.get(), nullptr,
       [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
-        static_cast<const Impl*>(data)->serve(message);
+        static_cast<Worker*>(data)->serve(message);
       },
       this, nullptr);
   g_signal_connect(server.get(), "request-started",
                    G_CALLBACK(+[](SoupServer*, SoupServerMessage* message, gpointer data) {
                      g_signal_connect_swapped(
                          message, "got-headers",
-                         G_CALLBACK(+[](const Impl* self, SoupServerMessage* message) {
+                         G_CALLBACK(+[](const Worker* self, SoupServerMessage* message) {
                            self->checkHead(message);
                          }),
                          data);
                    }),
                    this);
   auto onDone = +[](SoupServer*, SoupServerMessage* message, gpointer data) {
-    static_cast<Impl*>(data)->listener->idle(soup_server_message_get_remote_address(message));
+    static_cast<Worker*>(data)->impl.listener->idle(
+        soup_server_message_get_remote_address(message));
   };
   g_signal_connect(server.get(), "request-finished", G_CALLBACK(onDone), this);
   g_signal_connect(server.get(), "request-aborted", G_CALLBACK(onDone), this);
 
-  auto opened = AppListener::open(
-      wantedPort, maxConnections, context.get(), [raw = server.get()](GSocketConnection* stream) {
-        auto local = glib::ObjectPtr<GSocketAddress>::adopt(
-            g_socket_connection_get_local_address(stream, nullptr));
-        auto remote = glib::ObjectPtr<GSocketAddress>::adopt(
-            g_socket_connection_get_remote_address(stream, nullptr));
-        if (!local || !remote) return;
-        (void)soup_server_accept_iostream(raw, G_IO_STREAM(stream), local.get(), remote.get(),
-                                          nullptr);
-      });
   // The library keeps a connection alive only while the server has a
   // listener of its own. It gets one that never has anything to accept: one
   // end of a socket pair whose other end stays silent until the server stops.
   int pair[2] = {-1, -1};
   base::UniqueFd silentEnd;
   glib::ErrorPtr error;
-  if (opened && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
     silentEnd = base::UniqueFd(pair[1]);
     auto placeholder = glib::ObjectPtr<GSocket>::adopt(g_socket_new_from_fd(pair[0], error.out()));
     if (!placeholder) {
@@ -394,23 +497,21 @@ void AppServer::Impl::run(int wantedPort, std::promise<Result<>>& ready) {
       placeholder.reset();
     }
   }
-  if (!opened) {
-    ready.set_value(opened.error());
-  } else {
-    listener = std::move(opened.value());
-    port = listener->port();
-    host = "127.0.0.1:" + std::to_string(port);
-    origin = "http://" + host;
-    ready.set_value(Result<>{});
-    g_main_loop_run(loop.get());
-  }
+  Result<> listening = listen ? listen() : Result<>{};
+
+  const bool serving = listening.ok();
+  ready.set_value(std::move(listening));
+  if (serving) g_main_loop_run(loop.get());
+  plain.reset();
   // Waiting requests go before the server they belong to.
   while (!retries.empty()) g_source_destroy(*retries.begin());
   soup_server_disconnect(server.get());
   server.reset();
-  listener.reset();
+  if (listen) impl.listener.reset();
   g_main_context_pop_thread_default(context.get());
 }
+
+}  // namespace
 
 AppServer::AppServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 AppServer::~AppServer() = default;
@@ -427,44 +528,44 @@ Result<std::unique_ptr<AppServer>> AppServer::start(const Options& options) {
   if (options.port < 0 || options.port > 65535)
     return fail("no such port: " + std::to_string(options.port));
   auto impl = std::make_unique<Impl>(options);
-  impl->context = glib::Handle<GMainContext, g_main_context_unref>(g_main_context_new());
-  impl->loop =
-      glib::Handle<GMainLoop, g_main_loop_unref>(g_main_loop_new(impl->context.get(), FALSE));
-  std::promise<Result<>> ready;
-  std::future<Result<>> started = ready.get_future();
-  impl->thread = std::thread([raw = impl.get(), port = options.port,
-                              ready = std::move(ready)]() mutable { raw->run(port, ready); });
-  Result<> result = started.get();
-  if (!result) return result.error();
+  Impl* raw = impl.get();
+  const std::size_t count = std::max<std::size_t>(options.servingThreads, 1);
+  for (std::size_t i = 0; i < count; ++i) raw->workers.push_back(std::make_unique<Worker>(*raw));
+  // The others serve before the first admits a connection for them.
+  for (std::size_t i = count; i-- > 0;) {
+    Worker* worker = raw->workers[i].get();
+    std::function<Result<>()> listen;
+    if (i == 0) {
+      listen = [raw, worker, wantedPort = options.port]() -> Result<> {
+        auto opened = AppListener::open(
+            wantedPort, raw->maxConnections, worker->context.get(),
+            [raw](GSocketConnection* stream) {
+              Worker& next = raw->leastBusy();
+              ++next.connections;
+              g_object_weak_ref(
+                  G_OBJECT(stream),
+                  [](gpointer worker, GObject*) { --static_cast<Worker*>(worker)->connections; },
+                  &next);
+              next.take(stream);
+            });
+        if (!opened) return opened.error();
+        raw->listener = std::move(opened.value());
+        raw->port = raw->listener->port();
+        raw->host = "127.0.0.1:" + std::to_string(raw->port);
+        raw->origin = "http://" + raw->host;
+        return {};
+      };
+    }
+    std::promise<Result<>> ready;
+    std::future<Result<>> started = ready.get_future();
+    worker->thread =
+        std::thread([worker, listen = std::move(listen), ready = std::move(ready)]() mutable {
+          worker->run(ready, listen);
+        });
+    Result<> result = started.get();
+    if (!result) return result.error();
+  }
   return std::unique_ptr<AppServer>(new AppServer(std::move(impl)));
-}
-
-namespace {
-
-std::unique_ptr<AppServer>& processServer() {
-  static std::unique_ptr<AppServer> server;
-  return server;
-}
-
-}  // namespace
-
-Result<> startAppServer(const AppServer::Options& options) {
-  auto& server = processServer();
-  if (server) return {};
-  auto started = AppServer::start(options);
-  if (!started) return started.error();
-  server = std::move(started.value());
-  return {};
-}
-
-const std::string& appOrigin() {
-  static const std::string none;
-  const auto& server = processServer();
-  return server ? server->origin() : none;
-}
-
-std::string appIndexUrl() {
-  return appOrigin() + "/index.html";
 }
 
 }  // namespace cabinet::origin

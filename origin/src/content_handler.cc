@@ -1,16 +1,10 @@
 #include "cabinet/origin/content_handler.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <strings.h>
-
-#include <cerrno>
-#include <system_error>
 
 #include "cabinet/origin/byte_range.h"
 #include "cabinet/origin/content_encoding.h"
-#include "cabinet/origin/content_path.h"
+#include "cabinet/origin/content_open.h"
 #include "cabinet/origin/mime_type.h"
 
 namespace cabinet::origin {
@@ -53,6 +47,21 @@ ContentResponse encodedResponse(base::UniqueFd file, std::uint64_t size, const S
 
 }  // namespace
 
+std::span<const HeaderField> everyAnswerHeaders(bool crossOriginIsolated) {
+  // The isolation pair first, so that the rest is the tail of the same table.
+  static constexpr HeaderField kHeaders[] = {
+      {"Cross-Origin-Opener-Policy", "same-origin"},
+      {"Cross-Origin-Embedder-Policy", "require-corp"},
+      // The game's own opaque-origin frames (data:, sandboxed) use its files too.
+      {"Cross-Origin-Resource-Policy", "cross-origin"},
+      {"X-Content-Type-Options", "nosniff"},
+      // The files are on this disk already: a copy in the engine's cache only costs.
+      {"Cache-Control", "no-store"},
+  };
+  const std::span<const HeaderField> all(kHeaders);
+  return crossOriginIsolated ? all : all.subspan(2);
+}
+
 ContentResponse notFoundResponse() {
   return textResponse(404, "Not Found");
 }
@@ -66,11 +75,8 @@ std::optional<std::string_view> ContentResponse::header(std::string_view name) c
   return std::nullopt;
 }
 
-ContentHandler::ContentHandler(const std::filesystem::path& webRoot) {
-  std::error_code error;
-  root_ = std::filesystem::canonical(webRoot, error);
-  if (error || !std::filesystem::is_directory(root_, error)) root_.clear();
-}
+ContentHandler::ContentHandler(const std::filesystem::path& webRoot)
+    : root_(ContentRoot::open(webRoot)) {}
 
 ContentResponse ContentHandler::handle(const ContentRequest& request) const {
   const bool head = request.method == "HEAD";
@@ -79,33 +85,30 @@ ContentResponse ContentHandler::handle(const ContentRequest& request) const {
     response.headers.emplace_back("Allow", "GET, HEAD");
     return response;
   }
-  if (root_.empty()) return notFoundResponse();
-  auto target = resolveContentPath(root_, request.path);
-  if (!target) return notFoundResponse();
-  if (target->kind == ContentTarget::Kind::Folder) {
-    auto response = textResponse(308, "Permanent Redirect");
-    std::string location = target->slashed;
-    if (!request.query.empty()) location += "?" + std::string(request.query);
-    response.headers.emplace_back("Location", std::move(location));
-    return response;
+  OpenedContent target = openContentPath(root_, request.path);
+  switch (target.kind) {
+    case OpenedContent::Kind::Missing:
+      return notFoundResponse();
+    case OpenedContent::Kind::OutOfDescriptors: {
+      // The file is there; the process (or the system) is short of descriptors.
+      auto response = textResponse(503, "Service Unavailable");
+      response.headers.emplace_back("Retry-After", "1");
+      response.outOfResources = true;
+      return response;
+    }
+    case OpenedContent::Kind::Folder: {
+      auto response = textResponse(308, "Permanent Redirect");
+      std::string location = std::move(target.slashed);
+      if (!request.query.empty()) location += "?" + std::string(request.query);
+      response.headers.emplace_back("Location", std::move(location));
+      return response;
+    }
+    case OpenedContent::Kind::File:
+      break;
   }
-  const std::filesystem::path* path = &target->file;
-
-  // The path is free of links now; O_NOFOLLOW refuses one swapped in since.
-  base::UniqueFd file(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!file && (errno == EMFILE || errno == ENFILE || errno == ENOMEM)) {
-    // The file is there; the process (or the system) is short of descriptors.
-    auto response = textResponse(503, "Service Unavailable");
-    response.headers.emplace_back("Retry-After", "1");
-    response.outOfResources = true;
-    return response;
-  }
-  struct stat info {};
-  if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return notFoundResponse();
-  }
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  const StoredType stored = storedTypeForPath(*path);
+  base::UniqueFd file = std::move(target.file);
+  const std::uint64_t size = target.size;
+  const StoredType stored = storedTypeForPath(target.name);
   if (stored.encoding != ContentEncoding::Identity) {
     return encodedResponse(std::move(file), size, stored, request);
   }

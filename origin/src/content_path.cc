@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "cabinet/bridge/hex_digit.h"
+#include "cabinet/base/hex_digit.h"
 
 namespace cabinet::origin {
 namespace {
@@ -14,8 +14,8 @@ std::optional<std::string> decodeSegment(std::string_view raw) {
     char c = raw[i];
     if (c == '%') {
       if (i + 2 >= raw.size()) return std::nullopt;
-      int high = bridge::hexDigitValue(raw[i + 1]);
-      int low = bridge::hexDigitValue(raw[i + 2]);
+      int high = base::hexDigitValue(raw[i + 1]);
+      int low = base::hexDigitValue(raw[i + 2]);
       if (high < 0 || low < 0) return std::nullopt;
       c = static_cast<char>(high * 16 + low);
       i += 2;

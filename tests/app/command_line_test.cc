@@ -53,6 +53,9 @@ TEST(CommandLine, Errors) {
       {"--check-manifest"},
       {"--check-manifest", "game", "other"},
       {"--check-manifest", "game", "game://x"},
+      {"--manifest-keys", "game"},
+      {"--manifest-schema", "--check-manifest", "game"},
+      {"--manifest-keys=json"},
   };
   for (const auto& args : cases) {
     auto result = parseCommandLine(args);
@@ -68,6 +71,16 @@ TEST(CommandLine, CheckManifestTakesTheGameFolder) {
   ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_EQ(result->checkManifest, std::filesystem::path("games/star"));
   EXPECT_FALSE(result->webRoot);
+}
+
+TEST(CommandLine, ManifestDeclarationsTakeNothingElse) {
+  auto keys = parseCommandLine({"--manifest-keys"});
+  ASSERT_TRUE(keys.ok()) << keys.error().message;
+  EXPECT_TRUE(keys->manifestKeys);
+  EXPECT_FALSE(keys->manifestSchema);
+  auto schema = parseCommandLine({"--manifest-schema"});
+  ASSERT_TRUE(schema.ok()) << schema.error().message;
+  EXPECT_TRUE(schema->manifestSchema);
 }
 
 TEST(CommandLine, LooksLikeUrl) {

@@ -65,6 +65,32 @@ TEST_F(ShellConfigurationTest, AudioPausesInTheBackgroundUnlessTheManifestSaysNo
   EXPECT_FALSE(result->configuration.pauseAudioInBackground);
 }
 
+TEST_F(ShellConfigurationTest, CanvasAccelerationIsTheManifestsOrLeftToTheShell) {
+  EXPECT_EQ(resolve({})->configuration.canvasAcceleration, std::nullopt);
+  for (bool value : {true, false}) {
+    writeManifest(std::string(R"({"canvasAcceleration": )") + (value ? "true" : "false") + "}");
+    auto result = resolve({(dir_ / "game").string()});
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(result->configuration.canvasAcceleration, value);
+  }
+}
+
+// The manifest's true and false stand; without either, the game decides:
+// isolated only when it carries a module with a shared memory.
+TEST_F(ShellConfigurationTest, IsolationIsTheManifestsElseWhatTheGameNeeds) {
+  const std::string game = (dir_ / "game").string();
+  EXPECT_FALSE(resolve({game})->configuration.crossOriginIsolated);
+  // A module importing a shared memory "env.memory" (flags 3: a maximum, shared).
+  const std::string shared("\0asm\1\0\0\0\2\x11\1\3env\6memory\2\3\1\x80\2", 27);
+  std::ofstream(dir_ / "game" / "game.wasm", std::ios::binary) << shared;
+  EXPECT_TRUE(resolve({game})->configuration.crossOriginIsolated);
+  writeManifest(R"({"crossOriginIsolated": false})");
+  EXPECT_FALSE(resolve({game})->configuration.crossOriginIsolated);
+  fs::remove(dir_ / "game" / "game.wasm");
+  writeManifest(R"({"crossOriginIsolated": true})");
+  EXPECT_TRUE(resolve({game})->configuration.crossOriginIsolated);
+}
+
 TEST_F(ShellConfigurationTest, CommandLineWinsOverManifest) {
   writeManifest(R"({"appId": "org.example.Game"})");
   auto result = resolve({"--app-id", "org.other.App", "--data-dir", (dir_ / "d").string(),

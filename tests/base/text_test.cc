@@ -26,47 +26,58 @@ TEST(Text, TrimsBlanksAtBothEnds) {
   EXPECT_EQ(trim("id=1; Path=/\r\n", " \t\r\n"), "id=1; Path=/");
 }
 
-struct LogSafeCase {
-  const char* name;
-  std::string text;
-  std::string shown;
-};
-
-class LogSafeText : public testing::TestWithParam<LogSafeCase> {};
-
-TEST_P(LogSafeText, LeavesOneLineWithNothingATerminalActsOn) {
-  EXPECT_EQ(logSafeText(GetParam().text), GetParam().shown);
+TEST(Text, FindsWhatNoReaderOfTextShouldMeet) {
+  const struct {
+    const char* text;
+    std::optional<char32_t> found;
+  } cases[] = {
+      {"plain \xC3\xA9t\xC3\xA9 \xF0\x9F\x8E\xAE", std::nullopt},
+      {"a\nb", U'\n'},
+      {"bell\x07", 0x07},
+      {"del\x7f", 0x7f},
+      {"c1 \xC2\x9B", 0x9b},           // CSI
+      {"\xEF\xB7\x90", 0xfdd0},        // U+FDD0
+      {"\xEF\xB7\xAF", 0xfdef},        // U+FDEF
+      {"\xEF\xB7\xB0", std::nullopt},  // U+FDF0 is a character
+      {"\xEF\xBF\xBE", 0xfffe},        // U+FFFE
+      {"\xEF\xBF\xBF", 0xffff},        // U+FFFF
+      {"\xF0\x9F\xBF\xBE", 0x1fffe},   // U+1FFFE
+      {"\xF4\x8F\xBF\xBF", 0x10ffff},  // U+10FFFF
+      {"\xED\xA0\x80", 0xed},          // an encoded surrogate: not UTF-8
+      {"\xC0\xAF", 0xc0},              // an overlong "/"
+      {"cut \xE2\x82", 0xe2},
+  };
+  for (const auto& [text, found] : cases) EXPECT_EQ(firstUnreadableCharacter(text), found) << text;
+  EXPECT_EQ(firstUnreadableCharacter("a\nb", U"\n"), std::nullopt);
+  EXPECT_EQ(codePointName(0xfffe), "U+FFFE");
+  EXPECT_EQ(codePointName(0x1fffe), "U+1FFFE");
+  EXPECT_EQ(codePointName(0x7), "U+0007");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Text, LogSafeText,
-    testing::Values(LogSafeCase{"PlainUrl", "http://x.example/a?b=1#c", "http://x.example/a?b=1#c"},
-                    LogSafeCase{"LineBreakForgingALogLine", "http://x.example/a\nExec=/bin/sh",
-                                "http://x.example/a\\nExec=/bin/sh"},
-                    LogSafeCase{"CarriageReturnAndTab", "a\rb\tc", "a\\rb\\tc"},
-                    LogSafeCase{"TerminalSequence", "\x1b]52;c;eA==\x07\x1b[2J",
-                                "\\x1b]52;c;eA==\\x07\\x1b[2J"},
-                    LogSafeCase{"Nul", std::string("a\0b", 3), "a\\x00b"},
-                    LogSafeCase{"Delete", "a\x7f", "a\\x7f"},
-                    LogSafeCase{"BackslashCannotForgeAnEscape", "a\\nb", "a\\\\nb"},
-                    LogSafeCase{"C1ControlCsi",
-                                "a\xc2\x9b"
-                                "2J",
-                                "a\\xc2\\x9b2J"},
-                    LogSafeCase{"TextOutsideAscii", "\xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xae",
-                                "\xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xae"},
-                    LogSafeCase{"StrayContinuationByte",
-                                "a\x80"
-                                "b",
-                                "a\\x80b"},
-                    LogSafeCase{"OverlongSlash", "\xc0\xaf", "\\xc0\\xaf"},
-                    LogSafeCase{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
-                    LogSafeCase{"CutSequenceAtTheEnd", "a\xe2\x82", "a\\xe2\\x82"}),
-    [](const testing::TestParamInfo<LogSafeCase>& info) { return std::string(info.param.name); });
+TEST(Text, EscapesControlsForATerminal) {
+  EXPECT_EQ(escapeControls("\x1b]52;c;eA==\x07\x1b[2J"), "\\u001b]52;c;eA==\\u0007\\u001b[2J");
+  EXPECT_EQ(escapeControls("a\nb\tc\rd"), "a\\nb\\tc\\rd");
+  EXPECT_EQ(escapeControls("c1 \xC2\x9B"), "c1 \\u009b");
+  EXPECT_EQ(escapeControls("bad \xff"), "bad \\xff");
+  EXPECT_EQ(escapeControls("\xC3\xA9 \\ \""), "\xC3\xA9 \\ \"");  // the rest as it is
+}
 
-TEST(Text, LogSafeTextIsCutAtItsBound) {
-  const std::string shown = logSafeText(std::string(10000, 'a'), 100);
-  EXPECT_EQ(shown, std::string(100, 'a') + "...");
+TEST(Text, EditDistanceCountsTypos) {
+  EXPECT_EQ(editDistance("fullscreen", "fullscreen"), 0u);
+  EXPECT_EQ(editDistance("fullScreen", "fullscreen"), 0u);  // case is no typo
+  EXPECT_EQ(editDistance("titel", "title"), 1u);            // two neighbours swapped
+  EXPECT_EQ(editDistance("widht", "width"), 1u);
+  EXPECT_EQ(editDistance("icn", "icon"), 1u);
+  EXPECT_EQ(editDistance("", "abc"), 3u);
+  EXPECT_EQ(editDistance("abc", "xyz"), 3u);
+}
+
+TEST(Text, LogSafeTextKeepsAPageUrlToOneLineAndItsOwnEscapes) {
+  // The line break that forged a log line, and a backslash that would pass for an escape.
+  EXPECT_EQ(logSafeText("http://x.example/a\nExec=/bin/sh"), "http://x.example/a\\nExec=/bin/sh");
+  EXPECT_EQ(logSafeText("a\\nb"), "a\\\\nb");
+  EXPECT_EQ(logSafeText("\x1b[2J\xC2\x9B"), "\\u001b[2J\\u009b");
+  EXPECT_EQ(logSafeText(std::string(10000, 'a'), 100), std::string(100, 'a') + "...");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """check-doc-commands on small trees, one fault each: the check must name it."""
+import concurrent.futures
 import os
 import subprocess
 import sys
@@ -94,12 +95,15 @@ def check(readme):
 
 
 failed = 0
-status, output = check(GOOD)
+# The cases are independent trees: checked side by side, reported in order.
+with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
+    good = pool.submit(check, GOOD)
+    results = list(pool.map(lambda case: check(GOOD + "\n" + case[1]), CASES))
+status, output = good.result()
 if status != 0:
     print(f"FAILED: a good page is refused:\n{output}")
     failed = 1
-for what, readme, expected in CASES:
-    status, output = check(GOOD + "\n" + readme)
+for (what, readme, expected), (status, output) in zip(CASES, results):
     if status == 0 or expected not in output:
         print(f"FAILED: {what}: expected a failure saying {expected!r}, got status {status}:\n{output}")
         failed = 1

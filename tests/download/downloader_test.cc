@@ -145,7 +145,7 @@ class DownloaderTest : public ::testing::Test {
   fs::path root_;
   std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
   std::shared_ptr<RecordingCookieStore> cookies_ = std::make_shared<RecordingCookieStore>();
-  Downloader downloader_;
+  Downloader downloader_{std::make_shared<DownloadEngine>()};
   std::uint64_t nextId_ = 0;
   std::mutex mutex_;
   std::vector<ProgressEvent> events_;
@@ -555,30 +555,80 @@ TEST_F(DownloaderTest, BrokenTransfersLeaveNothingBehind) {
       {silent.url("/silent"), CURLE_OPERATION_TIMEDOUT},
       {"http://127.0.0.1:" + std::to_string(closedPort) + "/closed", CURLE_COULDNT_CONNECT},
   };
+  // All at once: each waits out its timeout beside the others.
+  struct Running {
+    const Case* row;
+    bool progress;
+    std::string kept;   // the file a failed download must leave as it was
+    std::string fresh;  // the folder a failed download must not create
+    bridge::CallPtr call;
+  };
+  std::vector<Running> running;
   for (const Case& c : cases) {
     for (bool progress : {false, true}) {
-      writeFile(root_ / "Documents" / "keep.bin", "precious");
-      log_.clear();
-      Answer answer = run({{"url", c.url},
-                           {"path", progress ? "keep.bin" : "new/fresh.bin"},
+      const std::string n = std::to_string(running.size());
+      Running& one =
+          running.emplace_back(Running{&c, progress, "keep-" + n + ".bin", "new-" + n, nullptr});
+      writeFile(root_ / "Documents" / one.kept, "precious");
+      one.call = makeCall({{"url", c.url},
+                           {"path", progress ? one.kept : one.fresh + "/fresh.bin"},
                            {"connectTimeout", 1000},
                            {"progress", progress}});
-      ASSERT_TRUE(answer.isError()) << c.url;
-      const auto& error = *answer.error();
-      EXPECT_EQ(error.code, "DOWNLOAD");
-      ASSERT_TRUE(error.underlying);
-      EXPECT_EQ(error.underlying->domain, "curl");
-      EXPECT_EQ(error.underlying->code, c.code) << c.url << " " << error.message;
-      EXPECT_EQ(error.message, error.underlying->message);
-      EXPECT_FALSE(error.message.empty());
-      EXPECT_EQ(readFile(root_ / "Documents" / "keep.bin"), "precious");
-      EXPECT_FALSE(fs::exists(root_ / "Documents" / "new"));
-      EXPECT_TRUE(temporaryFolderEmpty());
-      ASSERT_EQ(log().size(), 1u);
-      EXPECT_TRUE(log()[0].starts_with("Error on download file ")) << log()[0];
-      EXPECT_TRUE(log()[0].ends_with(error.message)) << log()[0];
+      downloader_.download(one.call, context());
     }
   }
+  std::vector<std::string> messages;
+  for (const Running& one : running) {
+    const auto answer = sink_->await(one.call->id());
+    ASSERT_TRUE(answer) << one.row->url;
+    ASSERT_TRUE(answer->isError()) << one.row->url;
+    const auto& error = *answer->error();
+    EXPECT_EQ(error.code, "DOWNLOAD");
+    ASSERT_TRUE(error.underlying);
+    EXPECT_EQ(error.underlying->domain, "curl");
+    EXPECT_EQ(error.underlying->code, one.row->code) << one.row->url << " " << error.message;
+    EXPECT_EQ(error.message, error.underlying->message);
+    EXPECT_FALSE(error.message.empty());
+    EXPECT_EQ(readFile(root_ / "Documents" / one.kept), "precious");
+    EXPECT_FALSE(fs::exists(root_ / "Documents" / one.fresh));
+    messages.push_back(error.message);
+  }
+  // One line for each, naming its failure.
+  const auto lines = log();
+  EXPECT_EQ(lines.size(), running.size());
+  for (const std::string& message : messages) {
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) {
+                              return line.starts_with("Error on download file ") &&
+                                     line.ends_with(message);
+                            }),
+              std::count(messages.begin(), messages.end(), message))
+        << message;
+  }
+  EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+TEST_F(DownloaderTest, AnEngineGoingEndsTheTransfersStillRunning) {
+  RawTestServer stalling([](int socket, const std::atomic<bool>& stopping) {
+    RawTestServer::send(socket,
+                        "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + bodyBytes(20000));
+    RawTestServer::sleepUnlessStopping(stopping, 20000);
+  });
+  auto engine = std::make_shared<DownloadEngine>();
+  auto downloader = std::make_unique<Downloader>(engine);
+  auto call = makeCall({{"url", stalling.url("/stall")}, {"path", "new/fresh.bin"}});
+  downloader->download(call, context());
+  for (int i = 0; i < 1000 && stalling.requestHeads().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(stalling.requestHeads().empty());
+  downloader.reset();
+  engine.reset();
+  const auto answer = sink_->await(call->id());
+  ASSERT_TRUE(answer);
+  ASSERT_TRUE(answer->isError());
+  EXPECT_EQ(answer->error()->code, "DOWNLOAD");
+  EXPECT_FALSE(fs::exists(root_ / "Documents" / "new"));
+  EXPECT_TRUE(temporaryFolderEmpty());
 }
 
 TEST_F(DownloaderTest, TheBodyHasNoNameUntilItIsComplete) {

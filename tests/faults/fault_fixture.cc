@@ -83,7 +83,7 @@ Container::Container() {
   root_ = pattern;
   for (const char* dir : {"Documents", "Library/Caches", "tmp"})
     fs::create_directories(root_ / dir);
-  service_ = std::make_shared<files::FileService>(root_);
+  service_ = std::make_shared<files::FileService>(root_, std::make_shared<files::DownloadEngine>());
   service_->load();
 }
 

@@ -10,7 +10,7 @@ std::string invalidInput(const std::string& method) {
 }
 
 TEST(FileServiceTable, NamesAndMethodsInOrder) {
-  FileService service("/nowhere");
+  FileService service("/nowhere", std::make_shared<DownloadEngine>());
   EXPECT_EQ(service.bridgeName(), "Filesystem");
   EXPECT_NE(service.nativeId(), service.bridgeName());
   EXPECT_EQ(service.describeMethods(), Json::parse(R"([
@@ -43,7 +43,7 @@ TEST_F(CallFrameTest, PermissionsAreAlwaysGranted) {
 }
 
 TEST_F(CallFrameTest, CallBeforeTheLoadStepIsServed) {
-  auto fresh = std::make_shared<FileService>(root());
+  auto fresh = std::make_shared<FileService>(root(), std::make_shared<DownloadEngine>());
   put(docs() / "a.txt", "hi");
   Answer answer = call(
       "readFile", {{"path", "a.txt"}, {"directory", "DOCUMENTS"}, {"encoding", "utf8"}}, fresh);
@@ -60,7 +60,7 @@ struct OrderCase {
 };
 
 TEST_F(CallFrameTest, ChecksRunInOrder) {
-  auto notReady = std::make_shared<FileService>(fs::path());
+  auto notReady = std::make_shared<FileService>(fs::path(), std::make_shared<DownloadEngine>());
   const OrderCase cases[] = {
       {"writeFile", R"({})", "OS-PLUG-FILE-0005"},
       {"writeFile", R"({"path": "a"})", "OS-PLUG-FILE-0005"},

@@ -293,7 +293,7 @@ TEST_F(NoLocationTest, WhatTheServiceHandsOutWorksWithoutADirectory) {
 TEST_F(NoLocationTest, AContainerBehindALinkTakesBackWhatItHandsOut) {
   const fs::path link = root().string() + "-link";
   fs::create_directory_symlink(root(), link);
-  auto linked = std::make_shared<FileService>(link);
+  auto linked = std::make_shared<FileService>(link, std::make_shared<DownloadEngine>());
   Answer uri = call("getUri", {{"path", "keep.txt"}, {"directory", "DOCUMENTS"}}, linked);
   ASSERT_FALSE(uri.isError()) << uri.error()->message;
   Answer read = call("readFile", {{"path", (*uri.result())["uri"]}, {"encoding", "utf8"}}, linked);

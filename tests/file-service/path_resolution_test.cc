@@ -141,7 +141,8 @@ TEST_F(PathResolutionTest, SymbolicLinksCannotLeadOut) {
 TEST_F(PathResolutionTest, FolderBehindALinkIsItsOwnTarget) {
   // A container reached through a symbolic link still contains its items.
   fs::create_directory_symlink(root(), root().string() + "-link");
-  auto linked = std::make_shared<FileService>(root().string() + "-link");
+  auto linked =
+      std::make_shared<FileService>(root().string() + "-link", std::make_shared<DownloadEngine>());
   Answer answer = call("getUri", {{"path", "a.txt"}, {"directory", "DOCUMENTS"}}, linked);
   fs::remove(root().string() + "-link");
   ASSERT_FALSE(answer.isError()) << answer.error()->message;

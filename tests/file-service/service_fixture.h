@@ -46,7 +46,7 @@ class ServiceTest : public ::testing::Test {
     for (const char* dir : {"Documents", "Library", "Library/Caches", "tmp"}) {
       fs::create_directories(root_ / dir);
     }
-    service_ = std::make_shared<FileService>(root_);
+    service_ = std::make_shared<FileService>(root_, std::make_shared<DownloadEngine>());
     service_->load();
   }
   ~ServiceTest() override {

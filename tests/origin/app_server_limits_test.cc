@@ -178,12 +178,12 @@ TEST_F(AppServerDescriptors, AcceptsAgainOnceDescriptorsComeBack) {
 
 // A request read while every descriptor is taken: the file is there, so it
 // waits for descriptors to come back, and is answered 503 (not 404) if they
-// do not come back soon. The connection is accepted beforehand, with a first
-// request answered on it.
+// do not come back within the server's wait. The connection is accepted
+// beforehand, with a first request answered on it.
 struct StarvedRequestCase {
   const char* name;
-  // How long every descriptor is taken: well past the server's wait of about
-  // five seconds (counted in retries, so longer on a slow machine).
+  int descriptorWaitMs;  // the server's wait
+  // How long every descriptor is taken; 0: until the answer has come.
   int heldMs;
   int status;
   const char* body;
@@ -194,7 +194,9 @@ class AppServerStarvedRequest : public AppServerDescriptors,
 
 TEST_P(AppServerStarvedRequest, WaitsForDescriptors) {
   const auto& row = GetParam();
-  start();
+  AppServer::Options options;
+  options.descriptorWaitMs = row.descriptorWaitMs;
+  start(options);
   const int client = rawhttp::connectTo(server->port());
   ASSERT_GE(client, 0);
   const std::string keepAlive =
@@ -210,12 +212,20 @@ TEST_P(AppServerStarvedRequest, WaitsForDescriptors) {
   std::vector<int> taken;
   for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
   const bool sent = rawhttp::sendAll(client, ask());
-  ::usleep(row.heldMs * 1000);
-  for (int fd : taken) ::close(fd);
-  ASSERT_TRUE(sent);
   bool closed = false;
-  const auto answers = rawhttp::parse(rawhttp::readAll(client, 10, &closed), false);
+  std::string reply;
+  if (row.heldMs > 0) {
+    ::usleep(row.heldMs * 1000);
+    for (int fd : taken) ::close(fd);
+    reply = rawhttp::readAll(client, 10, &closed);
+  } else {
+    // Reading takes no descriptor: the answer comes while they stay taken.
+    reply = rawhttp::readAll(client, 30, &closed);
+    for (int fd : taken) ::close(fd);
+  }
   ::close(client);
+  ASSERT_TRUE(sent);
+  const auto answers = rawhttp::parse(reply, false);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].status, row.status);
   EXPECT_EQ(answers[0].body, row.body);
@@ -223,10 +233,10 @@ TEST_P(AppServerStarvedRequest, WaitsForDescriptors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AppServerStarvedRequest,
-                         ::testing::Values(StarvedRequestCase{"ServedOnceDescriptorsComeBack", 300,
-                                                              200, "0123456789"},
-                                           StarvedRequestCase{"UnavailableWhileTheyStayTaken",
-                                                              15000, 503, "Service Unavailable\n"}),
+                         ::testing::Values(StarvedRequestCase{"ServedOnceDescriptorsComeBack", 5000,
+                                                              300, 200, "0123456789"},
+                                           StarvedRequestCase{"UnavailableWhileTheyStayTaken", 200,
+                                                              0, 503, "Service Unavailable\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "cabinet/base/object_ptr.h"
 #include "cabinet/webview/engine_features.h"
+#include "cabinet/webview/refresh_rate.h"
 #include "cabinet/webview/webkit_engine_features.h"
 
 namespace cabinet::webview {
@@ -19,11 +20,12 @@ bool listed(std::string_view identifier) {
 }
 
 // The settings a web view is made with, as this machine's engine reads them:
-// each listed feature is on, every other one as the engine ships it.
+// each listed feature is on, the 60 fps preference off, every other one as
+// the engine ships it.
 TEST(EngineFeatures, TheEngineSeesTheListedFeaturesOnAndNoOther) {
   auto settings = glib::ObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   auto untouched = glib::ObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
-  enableEngineFeatures(settings.get());
+  applyEngineFeatures(settings.get());
   FeatureList features(webkit_settings_get_all_features());
   ASSERT_TRUE(features);
   int found = 0;
@@ -34,6 +36,8 @@ TEST(EngineFeatures, TheEngineSeesTheListedFeaturesOnAndNoOther) {
     if (id && listed(id)) {
       ++found;
       EXPECT_TRUE(on) << id;
+    } else if (id && isPreferNear60FpsKey(id)) {
+      EXPECT_FALSE(on) << id;
     } else {
       EXPECT_EQ(on, webkit_settings_get_feature_enabled(untouched.get(), feature))
           << (id ? id : "(a feature without identifier)");

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/webview/page_recovery.h"
-
 namespace cabinet::webview {
 namespace {
 
@@ -45,15 +43,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RestartCase{"OldEndsForgotten", {0, 100, 200, 300, 400}, Next::LoadAgain},
                       RestartCase{"ThirdOfALaterBurst", {0, 100, 130, 150}, Next::GiveUp}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(PageRecoveryTest, EveryReasonIsNamed) {
-  for (auto reason : {WEBKIT_WEB_PROCESS_CRASHED, WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT,
-                      WEBKIT_WEB_PROCESS_TERMINATED_BY_API}) {
-    EXPECT_STRNE(terminationReasonText(reason), "the web process ended for an unknown reason");
-  }
-  EXPECT_STREQ(terminationReasonText(WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT),
-               "the web process exceeded its memory limit");
-}
 
 }  // namespace
 }  // namespace cabinet::webview

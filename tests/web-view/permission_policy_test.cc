@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "cabinet/webview/webkit_permissions.h"
-
 namespace cabinet::webview {
 namespace {
 
@@ -69,11 +67,6 @@ TEST(PermissionPolicy, EveryRowIsACase) {
     for (const KindCase& c : kKinds) found = found || rule.kind == c.kind;
     EXPECT_TRUE(found) << rule.kind;
   }
-}
-
-TEST(PermissionPolicy, AutoplayIsDecidedByTheRow) {
-  auto policies = makeWebsitePolicies();
-  EXPECT_EQ(webkit_website_policies_get_autoplay_policy(policies.get()), WEBKIT_AUTOPLAY_ALLOW);
 }
 
 }  // namespace

@@ -111,11 +111,12 @@ TEST_F(WebKitSessionTest, CookiesSurviveANewSessionInPrivateFiles) {
   }
   auto again = createNetworkSession(configuration_);
   EXPECT_EQ(cookiesFor(again.get(), "https://game.example/"), std::set<std::string>{"kept=yes"});
-  const fs::path jar = configuration_.webDataDir() / "cookies.sqlite";
+  const fs::path jar = configuration_.dataDir / "WebKit" / "Data" / "cookies.sqlite";
   ASSERT_GT(fs::file_size(jar), 0u);
   EXPECT_EQ(modeOf(jar), 0600u);
-  for (const fs::path& folder : {configuration_.dataDir / "WebKit", configuration_.webDataDir(),
-                                 configuration_.webCacheDir()})
+  for (const fs::path& folder :
+       {configuration_.dataDir / "WebKit", configuration_.dataDir / "WebKit" / "Data",
+        configuration_.dataDir / "WebKit" / "Cache"})
     EXPECT_EQ(modeOf(folder), 0700u) << folder;
 }
 

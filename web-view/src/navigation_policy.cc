@@ -7,7 +7,6 @@
 #include "cabinet/base/text.h"
 #include "cabinet/bridge/log.h"
 #include "cabinet/bridge/origin.h"
-#include "cabinet/origin/app_origin.h"
 #include "cabinet/webview/browser_url.h"
 #include "cabinet/webview/leave_gate.h"
 
@@ -21,8 +20,15 @@ LeaveGate* gateOf(WebKitWebView* view) {
   return static_cast<LeaveGate*>(g_object_get_data(G_OBJECT(view), kGateKey));
 }
 
-bool isAppUri(const char* uri) {
-  return uri && bridge::urlHasOrigin(uri, origin::appOrigin());
+constexpr const char* kAppOriginKey = "cabinet-app-origin";
+
+// The game's origin, kept on the web view by installNavigationPolicy.
+const std::string& appOriginOf(WebKitWebView* view) {
+  return *static_cast<const std::string*>(g_object_get_data(G_OBJECT(view), kAppOriginKey));
+}
+
+bool isAppUri(const char* uri, const std::string& appOrigin) {
+  return uri && bridge::urlHasOrigin(uri, appOrigin);
 }
 
 bool isWebUri(const char* uri) {
@@ -106,7 +112,7 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
       if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
       const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-      if (isAppUri(uri)) return FALSE;
+      if (isAppUri(uri, appOriginOf(view))) return FALSE;
       if (isWebUri(uri)) openInBrowser(view, uri);
       webkit_policy_decision_ignore(decision);
       return TRUE;
@@ -127,7 +133,7 @@ GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointe
 // page commits: keeping WebKit's error page out leaves the game's page showing.
 gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error,
                       gpointer) {
-  if (isAppUri(uri)) return FALSE;
+  if (isAppUri(uri, appOriginOf(view))) return FALSE;
   const bool refusedHere = g_error_matches(
       error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
   if (!refusedHere && isWebUri(uri)) openInBrowser(view, uri);
@@ -147,7 +153,7 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (webkit_web_view_can_go_back(view)) {
     webkit_web_view_go_back(view);
   } else {
-    webkit_web_view_load_uri(view, origin::appIndexUrl().c_str());
+    webkit_web_view_load_uri(view, (appOriginOf(view) + "/index.html").c_str());
   }
 }
 
@@ -168,13 +174,15 @@ gboolean onViewEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) 
 
 }  // namespace
 
-bool leaveForBrowser(WebKitWebView* webView, const char* uri) {
-  if (!isWebUri(uri) || isAppUri(uri)) return false;
+bool leaveForBrowser(WebKitWebView* webView, const char* uri, const std::string& appOrigin) {
+  if (!isWebUri(uri) || isAppUri(uri, appOrigin)) return false;
   openInBrowser(webView, uri);
   return true;
 }
 
-void installNavigationPolicy(WebKitWebView* webView) {
+void installNavigationPolicy(WebKitWebView* webView, const std::string& appOrigin) {
+  g_object_set_data_full(G_OBJECT(webView), kAppOriginKey, new std::string(appOrigin),
+                         [](gpointer text) { delete static_cast<std::string*>(text); });
   auto* gate = new LeaveGate;
   g_object_set_data_full(G_OBJECT(webView), kGateKey, gate,
                          [](gpointer data) { delete static_cast<LeaveGate*>(data); });

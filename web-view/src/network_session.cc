@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "cabinet/base/storage_container.h"
+
 namespace cabinet::webview {
 namespace {
 
@@ -28,14 +30,15 @@ void makePrivateFile(const std::filesystem::path& file) {
 
 glib::ObjectPtr<WebKitNetworkSession> createNetworkSession(
     const bridge::InstanceConfiguration& configuration) {
-  makePrivateFolder(configuration.websiteDataDir());
-  makePrivateFolder(configuration.webDataDir());
-  makePrivateFolder(configuration.webCacheDir());
-  const std::string dataDir = configuration.webDataDir().string();
-  const std::string cacheDir = configuration.webCacheDir().string();
+  const base::StorageContainer container(configuration.dataDir);
+  makePrivateFolder(container.websiteData());
+  makePrivateFolder(container.webData());
+  makePrivateFolder(container.webCache());
+  const std::string dataDir = container.webData().string();
+  const std::string cacheDir = container.webCache().string();
   auto session = glib::ObjectPtr<WebKitNetworkSession>::adopt(
       webkit_network_session_new(dataDir.c_str(), cacheDir.c_str()));
-  const auto cookies = configuration.webDataDir() / "cookies.sqlite";
+  const auto cookies = container.webData() / "cookies.sqlite";
   makePrivateFile(cookies);
   webkit_cookie_manager_set_persistent_storage(
       webkit_network_session_get_cookie_manager(session.get()), cookies.c_str(),

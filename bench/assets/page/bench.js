@@ -1,6 +1,7 @@
 // Asset loading, timed on the page, for bench/assets/run. bench-config.js sets
 // window.BENCH = { what: "large" | "small", bundle, bundleBytes, smallCount,
-// smallBytes }. In the shell the page prints on its console; in
+// smallBytes, http }; with `http` the shell's page asks with cache: "no-store",
+// which its web process's route leaves to the HTTP origin. In the shell the page prints on its console; in
 // cabinet-assets-bare through the "bare" handler, where benchMapFile (the
 // mapped-file experiment) may also be defined.
 const config = window.BENCH;
@@ -8,11 +9,12 @@ const bare = window.Cabinet ? null : window.webkit.messageHandlers.bare;
 const print = (line) => (bare ? bare.postMessage(line) : console.log(line));
 const quit = () => (bare ? bare.postMessage("quit") : window.close());
 const mapped = typeof window.benchMapFile === "function";
-const route = mapped ? "mapped" : bare ? "scheme" : "shell";
+const route = mapped ? "mapped" : bare ? "scheme" : config.http ? "http" : "shell";
+const options = config.http ? { cache: "no-store" } : undefined;
 
 async function load(path) {
   if (mapped) return window.benchMapFile(path).buffer;
-  const response = await fetch(path);
+  const response = await fetch(path, options);
   if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
   return response.arrayBuffer();
 }

@@ -9,6 +9,8 @@
 namespace cabinet::bridge {
 namespace {
 
+// The process's report of programming errors, to its standard error (or a
+// test's handler): one for the process, not a game's state.
 std::mutex& misuseMutex() {
   static std::mutex mutex;
   return mutex;

@@ -7,6 +7,8 @@
 namespace cabinet::bridge {
 namespace {
 
+// The process's log, to its standard error (or a test's sink): one for the
+// process, not a game's state.
 std::mutex& logMutex() {
   static std::mutex mutex;
   return mutex;

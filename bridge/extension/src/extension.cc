@@ -11,6 +11,9 @@ namespace {
 
 using cabinet::extension::RuntimeInit;
 
+// Kept for the web process's life: WebKit calls the entry point once per web
+// process and its signals carry no object of ours. One web process serves
+// one game's web context, so this is that game's.
 RuntimeInit& runtimeInit() {
   static RuntimeInit init;
   return init;
@@ -41,16 +44,21 @@ void onPageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
     WebKitWebProcessExtension* extension, const GVariant* userData) {
-  // (ss): the runtime's init object as JSON text, and the app origin.
+  // (sssb): the runtime's init object as JSON text, the app origin, the web
+  // root (empty: none) and whether the origin's answers carry COOP/COEP.
   auto* data = const_cast<GVariant*>(userData);
-  if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE("(ss)"))) {
+  if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE("(sssb)"))) {
     g_printerr("[Cabinet] web-process extension started without its set-up; no bridge\n");
     return;
   }
   const char* json = nullptr;
   const char* origin = nullptr;
-  g_variant_get(data, "(&s&s)", &json, &origin);
-  runtimeInit() = RuntimeInit{json, origin};
+  const char* webRoot = nullptr;
+  gboolean isolated = FALSE;
+  g_variant_get(data, "(&s&s&sb)", &json, &origin, &webRoot, &isolated);
+  runtimeInit() = RuntimeInit{json, origin, nullptr};
+  if (*webRoot != '\0')
+    runtimeInit().route = std::make_shared<cabinet::extension::FileRoute>(webRoot, isolated);
   cabinet::extension::setUploadExtension(extension);
   g_signal_connect(extension, "page-created", G_CALLBACK(onPageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",

@@ -22,6 +22,8 @@ struct Realm {
 };
 
 // page id -> realm -> receiver. The web process runs pages on its main thread only.
+// The web process's (see runtimeInit in extension.cc): WebKit's signals
+// carry no object to hold it.
 std::map<std::uint64_t, std::map<std::string, Realm>>& realms() {
   static std::map<std::uint64_t, std::map<std::string, Realm>> table;
   return table;
@@ -130,6 +132,10 @@ void installRuntime(const RuntimeInit& init, WebKitScriptWorld* world, WebKitWeb
   jsc_value_object_set_property(native.get(), "print", print.get());
   auto upload = makeUploadFunction(context.get(), pageId);
   jsc_value_object_set_property(native.get(), "upload", upload.get());
+  if (init.route && init.route->seesFolder()) {
+    auto readFile = init.route->makeFunction(context.get());
+    jsc_value_object_set_property(native.get(), "readFile", readFile.get());
+  }
 
   auto receiver = ObjectPtr<JSCValue>::adopt(jsc_value_function_call(
       function.get(), JSC_TYPE_VALUE, initValue.get(), JSC_TYPE_VALUE, native.get(), G_TYPE_NONE));

@@ -16,7 +16,7 @@
 #include "cabinet/bridge/origin.h"
 #include "cabinet/bridge/page_message.h"
 #include "cabinet/bridge/service_registry.h"
-#include "cabinet/origin/app_origin.h"
+#include "cabinet/bridge/web_context.h"
 #include "cabinet/webview/canvas_acceleration.h"
 #include "cabinet/webview/navigation_policy.h"
 #include "cabinet/webview/network_session.h"
@@ -25,7 +25,6 @@
 #include "cabinet/webview/webkit_cookie_store.h"
 #include "cabinet/webview/webkit_permissions.h"
 #include "page_channel.h"
-#include "web_context.h"
 
 namespace cabinet::bridge {
 namespace {
@@ -86,6 +85,7 @@ void refuseUpload(WebKitUserMessage* message) {
 }  // namespace
 
 struct HostController::Impl {
+  WebContext* webContext = nullptr;
   InstanceConfiguration configuration;
   std::vector<ServiceFactory> factories;
   ServiceRegistry registry;
@@ -115,9 +115,10 @@ struct HostController::Impl {
   }
 };
 
-HostController::HostController(InstanceConfiguration configuration,
+HostController::HostController(WebContext& webContext, InstanceConfiguration configuration,
                                std::vector<ServiceFactory> services)
     : impl_(std::make_unique<Impl>()) {
+  impl_->webContext = &webContext;
   impl_->configuration = std::move(configuration);
   impl_->factories = std::move(services);
 }
@@ -139,7 +140,7 @@ HostController::~HostController() {
 WebViewConfiguration HostController::webViewConfiguration(
     const InstanceConfiguration& configuration) {
   WebViewConfiguration result;
-  result.webContext = glib::ObjectPtr<WebKitWebContext>::ref(sharedWebContext());
+  result.webContext = glib::ObjectPtr<WebKitWebContext>::ref(impl_->webContext->context());
   result.networkSession = webview::createNetworkSession(configuration);
   result.userContentManager =
       glib::ObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
@@ -183,7 +184,7 @@ void HostController::viewDidLoad() {
     service->attach(impl_->serviceHost);
   }
   for (const auto& service : impl_->registry.services()) service->load();
-  setRuntimeServices(impl_->registry.describe());
+  impl_->webContext->setRuntimeServices(impl_->registry.describe());
 
   auto* manager = configuration.userContentManager.get();
   webkit_user_content_manager_register_script_message_handler_with_reply(
@@ -207,13 +208,13 @@ void HostController::viewDidLoad() {
       G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
         Impl& impl = *static_cast<HostController*>(self)->impl_;
         impl.channel->pageGone();
-        impl.recovery.pageEnded(view, impl.window, reason, origin::appIndexUrl());
+        impl.recovery.pageEnded(view, impl.window, reason, impl.webContext->indexUrl());
       }),
       this);
-  webview::installNavigationPolicy(view);
+  webview::installNavigationPolicy(view, impl_->webContext->appOrigin());
   webview::installPermissionPolicy(view);
   webview::installSpentProcessRelease(view);
-  webkit_web_view_load_uri(view, origin::appIndexUrl().c_str());
+  webkit_web_view_load_uri(view, impl_->webContext->indexUrl().c_str());
 }
 
 void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* reply) {
@@ -221,8 +222,8 @@ void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* r
   const char* uri = webkit_web_view_get_uri(impl_->webView.get());
   glib::CharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
   PageMessage message = PageRefusal{"not a string"};
-  if (uri != nullptr && urlHasOrigin(uri, origin::appOrigin()) && text)
-    message = decodePageMessage(text.get(), instanceSecret());
+  if (uri != nullptr && urlHasOrigin(uri, impl_->webContext->appOrigin()) && text)
+    message = decodePageMessage(text.get(), impl_->webContext->secret());
   if (auto* call = std::get_if<PageCall>(&message)) {
     // Only a realm the extension registered for an app frame, still live.
     const auto id =
@@ -253,7 +254,8 @@ void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* r
     auto done = glib::ObjectPtr<JSCValue>::adopt(jsc_value_new_null(jsc_value_get_context(value)));
     webkit_script_message_reply_return_value(reply, done.get());
     if (leave->realm == impl_->channel->mainRealm())
-      webview::leaveForBrowser(impl_->webView.get(), leave->url.c_str());
+      webview::leaveForBrowser(impl_->webView.get(), leave->url.c_str(),
+                               impl_->webContext->appOrigin());
     return;
   }
   // Refused: no service hears of it.
@@ -268,7 +270,7 @@ bool HostController::receiveUserMessage(WebKitUserMessage* message) {
     GVariant* parameters = webkit_user_message_get_parameters(message);
     const char* uri = webkit_web_view_get_uri(impl_->webView.get());
     if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sat)")) ||
-        uri == nullptr || !urlHasOrigin(uri, origin::appOrigin())) {
+        uri == nullptr || !urlHasOrigin(uri, impl_->webContext->appOrigin())) {
       refuseUpload(message);
       return true;
     }
@@ -278,7 +280,8 @@ bool HostController::receiveUserMessage(WebKitUserMessage* message) {
     glib::Handle<GVariant, g_variant_unref> lengthsOwner(lengths);
     auto strings = readUploadedStrings(lengths, webkit_user_message_get_fd_list(message));
     PageMessage decoded = PageRefusal{"unreadable strings"};
-    if (strings) decoded = decodePageMessage(text, instanceSecret(), std::move(*strings));
+    if (strings)
+      decoded = decodePageMessage(text, impl_->webContext->secret(), std::move(*strings));
     auto* call = std::get_if<PageCall>(&decoded);
     const auto id =
         call ? impl_->channel->beginCall(call->realm, call->id, nullptr, nullptr) : std::nullopt;

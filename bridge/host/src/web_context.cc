@@ -1,59 +1,59 @@
-#include "web_context.h"
+#include "cabinet/bridge/web_context.h"
 
-#include "cabinet/base/object_ptr.h"
-#include "cabinet/origin/app_origin.h"
 #include "cabinet/webview/preferred_languages.h"
 #include "extension_directory.h"
 
 namespace cabinet::bridge {
-namespace {
 
-struct SharedContext {
-  glib::ObjectPtr<WebKitWebContext> context;
-  Json services = Json::array();
-};
-
-SharedContext& shared() {
-  static SharedContext state;
-  return state;
+WebContext::WebContext(std::string appOrigin, std::filesystem::path webRoot,
+                       bool crossOriginIsolated)
+    : appOrigin_(std::move(appOrigin)),
+      secret_(newInstanceSecret()),
+      crossOriginIsolated_(crossOriginIsolated) {
+  std::error_code error;
+  webRoot_ = std::filesystem::canonical(webRoot, error);
+  if (error) webRoot_.clear();
 }
 
-std::string runtimeInitJson() {
-  const auto& state = shared();
-  Json init = {
-      {"secret", instanceSecret()}, {"handler", kMessageHandlerName}, {"services", state.services}};
+WebContext::~WebContext() {
+  if (context_) g_signal_handlers_disconnect_by_data(context_.get(), this);
+}
+
+std::string WebContext::runtimeInitJson() const {
+  Json init = {{"secret", secret_}, {"handler", kMessageHandlerName}, {"services", services_}};
   return init.dump();
 }
 
-void onInitializeExtensions(WebKitWebContext* context, gpointer) {
-  const std::string json = runtimeInitJson();
-  const std::string& origin = origin::appOrigin();
+void WebContext::onInitializeExtensions(WebKitWebContext* context, gpointer data) {
+  const auto* self = static_cast<const WebContext*>(data);
+  const std::string json = self->runtimeInitJson();
+  const std::string& origin = self->appOrigin_;
   webkit_web_context_set_web_process_extensions_initialization_user_data(
-      context, g_variant_new("(ss)", json.c_str(), origin.c_str()));
+      context, g_variant_new("(sssb)", json.c_str(), origin.c_str(), self->webRoot_.c_str(),
+                             self->crossOriginIsolated_));
 }
 
-}  // namespace
-
-WebKitWebContext* sharedWebContext() {
-  auto& state = shared();
-  if (state.context) return state.context.get();
-  state.context = glib::ObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+WebKitWebContext* WebContext::context() {
+  if (context_) return context_.get();
+  context_ = glib::ObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   const std::string directory = extensionDirectory();
-  webkit_web_context_set_web_process_extensions_directory(state.context.get(), directory.c_str());
+  webkit_web_context_set_web_process_extensions_directory(context_.get(), directory.c_str());
   // Without this the page's navigator.language is the locale's name, "C" under
   // the C locale, which is no language tag.
   const std::vector<std::string> languages = webview::preferredLanguagesFromEnvironment();
   std::vector<const char*> names;
   for (const std::string& language : languages) names.push_back(language.c_str());
   names.push_back(nullptr);
-  webkit_web_context_set_preferred_languages(state.context.get(), names.data());
-  g_signal_connect(state.context.get(), "initialize-web-process-extensions",
-                   G_CALLBACK(onInitializeExtensions), nullptr);
-  return state.context.get();
+  webkit_web_context_set_preferred_languages(context_.get(), names.data());
+  if (!webRoot_.empty())
+    webkit_web_context_add_path_to_sandbox(context_.get(), webRoot_.c_str(), TRUE);
+  g_signal_connect(context_.get(), "initialize-web-process-extensions",
+                   G_CALLBACK(&WebContext::onInitializeExtensions), this);
+  return context_.get();
 }
 
-void setRuntimeServices(Json servicesTable) {
-  shared().services = std::move(servicesTable);
+void WebContext::setRuntimeServices(Json servicesTable) {
+  services_ = std::move(servicesTable);
 }
 
 }  // namespace cabinet::bridge

@@ -64,6 +64,7 @@ constexpr std::array<std::array<std::uint32_t, 256>, 4> makeQuadTables() {
 }
 constexpr auto kQuad = makeQuadTables();
 
+// A fact about the CPU, probed once.
 bool useAvx2() {
   static const bool has = detail::cpuHasAvx2();
   return has;

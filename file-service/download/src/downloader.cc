@@ -9,7 +9,6 @@
 
 #include "cabinet/files/download_request.h"
 #include "transfer.h"
-#include "transfer_engine.h"
 
 namespace cabinet::files {
 namespace {
@@ -17,6 +16,7 @@ namespace {
 // How long a closing downloader waits for its cancelled transfers to answer.
 constexpr auto kCancelGrace = std::chrono::seconds(3);
 
+// libcurl's global set-up is the process's, once, whatever games run.
 void initialiseCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -27,6 +27,7 @@ void initialiseCurlOnce() {
 // Downloads with progress run on a thread of their own each: their progress
 // reports, transfer end and completion step come one after another on it.
 struct Downloader::Impl {
+  std::shared_ptr<DownloadEngine> engine;
   struct Running {
     std::shared_ptr<detail::Transfer> transfer;
     std::thread thread;
@@ -67,7 +68,8 @@ void Downloader::Impl::joinFinished() {
   });
 }
 
-Downloader::Downloader() : impl_(std::make_unique<Impl>()) {
+Downloader::Downloader(std::shared_ptr<DownloadEngine> engine) : impl_(std::make_unique<Impl>()) {
+  impl_->engine = std::move(engine);
   initialiseCurlOnce();
 }
 
@@ -102,7 +104,7 @@ void Downloader::download(const bridge::CallPtr& call, DownloadContext context) 
   if (transfer->reportsProgress())
     impl_->startOwnQueue(std::move(transfer));
   else
-    detail::TransferEngine::shared().start(std::move(transfer));
+    impl_->engine->start(std::move(transfer));
 }
 
 }  // namespace cabinet::files

@@ -55,6 +55,7 @@ bool Transfer::prepare() {
   fs::create_directories(context_.temporaryDir, ignored);
   // An unnamed file vanishes by itself if the process dies mid-transfer; it
   // is given a name only once the body is complete (see nameTemporaryFile).
+  // A fact about the process's system, probed once.
   static const bool canNameLater = ::access("/proc/self/fd", X_OK) == 0;
   if (canNameLater)
     fd_ = ::open(context_.temporaryDir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -284,6 +285,7 @@ void Transfer::closeFile() {
 
 std::error_code Transfer::nameTemporaryFile() {
   if (!temporaryFile_.empty()) return {};
+  // Names unique within the process (they carry its pid), whichever game asks.
   static std::atomic<unsigned> counter{0};
   std::string source = "/proc/self/fd/" + std::to_string(fd_);
   for (;;) {

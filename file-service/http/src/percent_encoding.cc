@@ -1,6 +1,6 @@
 #include "percent_encoding.h"
 
-#include "cabinet/bridge/hex_digit.h"
+#include "cabinet/base/hex_digit.h"
 
 namespace cabinet::files::http {
 namespace {
@@ -21,8 +21,8 @@ std::optional<std::string> percentDecode(std::string_view text) {
       continue;
     }
     if (i + 2 >= text.size()) return std::nullopt;
-    int high = bridge::hexDigitValue(text[i + 1]);
-    int low = bridge::hexDigitValue(text[i + 2]);
+    int high = base::hexDigitValue(text[i + 1]);
+    int low = base::hexDigitValue(text[i + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     out += static_cast<char>(high * 16 + low);
     i += 2;

@@ -32,6 +32,8 @@ GtkWidget* previewLabel(const ShareItem& item) {
 void useSolidPopoverWithoutCompositor(GtkWidget* popover) {
   GdkDisplay* display = gtk_widget_get_display(popover);
   if (gdk_display_is_composited(display)) return;
+  // Style providers belong to the display, which every window of the process
+  // shares: added once per display.
   static GdkDisplay* styled = nullptr;
   if (styled != display) {
     styled = display;

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The shared table of manifests through the shell (cabinet --check-manifest),
 the packer (cabinet-pack --check) and the schema (Debian's python3-jsonschema):
-all three agree on every row. Then a table of launcher names.
+all three agree on every row, the packer refusing every problem the shell
+finds (what the shell only warns of too) and saying "ready to pack" otherwise.
+Then a table of launcher names.
 
   manifest-table.py CABINET CABINET-PACK CASES.json SCHEMA.json
 """
@@ -58,23 +60,35 @@ def check_row(index, row):
     name = row["case"]
     refusal = row.get("shell")
 
-    status, said = run([cabinet, "--check-manifest", game])
-    if refusal:
-        shell_ok = status == 2 and refusal in said and len(said.splitlines()) == 1
+    done = subprocess.run([cabinet, "--check-manifest", game], capture_output=True, text=True)
+    status, said = done.returncode, done.stderr.strip()
+    try:
+        problems = json.loads(done.stdout)["problems"]
+    except (ValueError, KeyError, TypeError):
+        problems = None
+    messages = [p["message"] for p in problems or []]
+    if problems is None:
+        shell_ok = False
+    elif refusal:
+        shell_ok = status == 2 and any(refusal in m for m in messages)
     else:
-        shell_ok = status == 0 and (row["warns"] in said if "warns" in row else said == "")
+        shell_ok = status == 0 and (any(row["warns"] in m for m in messages) if "warns" in row
+                                    else messages == [])
     shell_words = said
 
-    status, said = run([pack, "--check", game])
+    done = subprocess.run([pack, "--check", game], capture_output=True, text=True)
+    status, said, ready = done.returncode, done.stderr.strip(), done.stdout.strip()
     lines = said.splitlines()
-    if refusal:
-        # The shell's words, as the packer's one line.
-        pack_ok = (status == 2 and len(lines) == 1
-                   and lines[0] == "cabinet-pack: " + shell_words.removeprefix("cabinet: "))
-    elif "pack" in row:
-        pack_ok = status == 2 and row["pack"] in lines[-1] and lines[-1].startswith("cabinet-pack: ")
+    # The packer refuses every problem the shell finds (what the shell only
+    # warns of too), each on its own line, then what packing adds.
+    expected = [f"cabinet-pack: cabinet.json: {p['message']}" if p["key"] else
+                f"cabinet-pack: {p['message']}" for p in problems or []]
+    if expected or "pack" in row:
+        pack_ok = (status == 2 and all(line.startswith("cabinet-pack: ") for line in lines)
+                   and lines[:len(expected)] == expected
+                   and ("pack" not in row or any(row["pack"] in line for line in lines)))
     else:
-        pack_ok = status == 0
+        pack_ok = status == 0 and ready.startswith("cabinet-pack: ready to pack ")
 
     schema_valid = validator.is_valid(manifest)
     schema_ok = schema_valid == row.get("schema", not refusal and "warns" not in row)
@@ -83,7 +97,7 @@ def check_row(index, row):
     if not shell_ok:
         why.append(f"shell said {shell_words!r}")
     if not pack_ok:
-        why.append(f"cabinet-pack said {said!r} ({status})")
+        why.append(f"cabinet-pack said {said or ready!r} ({status})")
     if not schema_ok:
         why.append("the schema " + ("accepts it" if schema_valid else "refuses it: " +
                                     next(validator.iter_errors(manifest)).message))

@@ -121,6 +121,32 @@ status=$?
 [ "$status" = 0 ] && [ "$(head -c 4 "$tmp/archive shot.png" | od -An -c | tr -d ' ')" = "211PNG" ]
 verdict $? "the archive runs the game from a folder with a space in its name"
 
+# Every XML file of every output parses as XML.
+mkdir "$tmp/xml" "$tmp/xml/archive" "$tmp/xml/flatpak"
+tar -xzf "$archive" -C "$tmp/xml/archive" && tar -xzf "$tmp"/out/*.flatpak/game.tar.gz -C "$tmp/xml/flatpak"
+python3 - "$tmp/deb" "$tmp/xml/archive" "$tmp/xml/flatpak" <<'PY'
+import os, sys, xml.etree.ElementTree as ElementTree
+found = {}
+for top in sys.argv[1:]:
+    for folder, _, names in os.walk(top):
+        for name in names:
+            if name.endswith(".xml"):
+                ElementTree.parse(os.path.join(folder, name))
+                found[top] = found.get(top, 0) + 1
+assert all(found.get(top) for top in sys.argv[1:]), f"an output without its metainfo: {found}"
+PY
+verdict $? "every packed XML file (the metainfo of the .deb, the archive and the Flatpak) parses"
+
+"$pack" --check "$game" >"$tmp/check.out" 2>"$tmp/check.err"
+status=$?
+grep -qx "cabinet-pack: ready to pack org.cabinet.StarCatcher: $(basename "$deb"), $(basename "$archive"), $(basename "$flatpak")" "$tmp/check.out" &&
+  [ "$status" = 0 ]
+verdict $? "--check says it is ready to pack, and what it will make" || cat "$tmp/check.out" "$tmp/check.err"
+"$pack" --help >"$tmp/help.log" 2>&1
+grep -q "GAME_DIR is the game's folder" "$tmp/help.log" && grep -q "OUT_DIR is where the outputs go" "$tmp/help.log" &&
+  grep -q "NAME_VERSION_ARCH.deb" "$tmp/help.log" && grep -q "APPID.flatpak.yml" "$tmp/help.log"
+verdict $? "--help says what it makes and what GAME_DIR and OUT_DIR are"
+
 # Refused manifests: each names what is wrong.
 python3 - "$tmp/small.png" <<'PY'
 import struct, sys, zlib
@@ -153,5 +179,22 @@ refused "a bad URL scheme" "{$ok, \"icon\": \"i.svg\", \"urlSchemes\": [\"a;b\"]
 refused "a title spanning lines" '{"appId": "org.example.Bad", "title": "Bad\nExec=x", "version": "1", "icon": "i.svg"}' 'control character' "$tmp/i.svg"
 refused "an icon outside the game" "{$ok, \"icon\": \"../i.svg\"}" 'no file inside'
 refused "a game without a developer" '{"appId": "org.example.Bad", "title": "Bad", "version": "1", "icon": "i.svg", "license": "MIT", "summary": "Bad", "description": "Bad."}' 'add "developer": {"name"' "$tmp/i.svg"
+refused "a noncharacter in the title (the metainfo would not be XML)" "{$ok, \"icon\": \"i.svg\", \"title\": \"Bad\\uFFFE\"}" '"title"' "$tmp/i.svg"
+
+# Several faults: every one reported, one line each; what is echoed from the
+# manifest is printed with its control characters escaped.
+dir=$tmp/many
+mkdir -p "$dir" && echo '<p>game</p>' >"$dir/index.html" && cp "$tmp/i.svg" "$dir/"
+printf '%s' '{"appId": "org.example.Many", "title": "Many", "icon": "i.svg", "command": "sh", "\u001b]52;c;QUFB\u0007\u001b[2J": 1}' >"$dir/cabinet.json"
+"$pack" --check "$dir" >"$tmp/many.log" 2>&1
+status=$?
+for words in '"version" is needed' '"license" is needed' '"summary" is needed' '"description" is needed' \
+  '"developer" is needed' '"command" "sh" is taken' 'unknown key "\u001b]52;c;QUFB\u0007\u001b[2J"'; do
+  grep -qF "$words" "$tmp/many.log" || echo "not said: $words"
+done >"$tmp/many.missing"
+[ "$status" = 2 ] && [ ! -s "$tmp/many.missing" ] && ! grep -q "$(printf '\033')" "$tmp/many.log" &&
+  [ "$(grep -vc '^cabinet-pack: ' "$tmp/many.log")" = 0 ]
+verdict $? "--check reports every fault at once, one line each, control characters escaped" ||
+  cat -A "$tmp/many.log" "$tmp/many.missing"
 refused "a PNG icon under 256 px" "{$ok, \"icon\": \"small.png\"}" '256 px or more' "$tmp/small.png"
 exit 0

@@ -23,7 +23,8 @@ class FileService : public bridge::Service {
 
   // `container` is the storage container. An empty path gives the service no
   // storage back end: its path-based calls then answer "service not ready".
-  explicit FileService(std::filesystem::path container);
+  // Downloads without progress run on `downloads`, the game's engine.
+  FileService(std::filesystem::path container, std::shared_ptr<DownloadEngine> downloads);
   ~FileService() override;
 
   // Creates the storage back end over the container, replacing any earlier one.

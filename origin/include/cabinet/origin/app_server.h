@@ -17,8 +17,10 @@ namespace cabinet::origin {
 // Only GET and HEAD of files inside the web root (the content rules: ranges,
 // MIME types, containment, 404s), only for the Host "127.0.0.1:PORT" (a page
 // of another site reaching it by a rebound DNS name gets nothing), only to
-// processes of the user running it (see AppListener). Runs on its own thread;
-// files are streamed, never held whole.
+// processes of the user running it (see AppListener). Runs on its own threads,
+// each connection on one. A plain GET or HEAD is answered without the HTTP
+// library (plain_connection.h), in one send; everything else by the library,
+// its files streamed, never held whole.
 class AppServer {
  public:
   struct Options {
@@ -28,6 +30,13 @@ class AppServer {
     bool crossOriginIsolated = true;
     // Open connections at most; beyond, the oldest idle one is closed.
     std::size_t maxConnections = 256;
+    // How long a request found while the process is out of descriptors waits
+    // for some to come back before it is answered 503 (counted in retries,
+    // so longer on a slow machine).
+    int descriptorWaitMs = 5000;
+    // Threads serving connections, each connection on one of them: the
+    // engine keeps six to a host, and a thread answers one request at a time.
+    std::size_t servingThreads = 6;
   };
 
   // The reason, when the port cannot be had.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "cabinet/base/unique_fd.h"
 #include "cabinet/origin/content_encoding.h"
+#include "cabinet/origin/content_open.h"
 
 namespace cabinet::origin {
 
@@ -44,20 +46,26 @@ struct ContentResponse {
   const std::string& contentType() const { return headers.front().second; }
 };
 
+// The headers the origin puts on every answer, after the answer's own; the
+// page's own reads answered in its web process carry the same.
+using HeaderField = std::pair<std::string_view, std::string_view>;
+// Each value is a literal, so also usable where a C string is wanted.
+std::span<const HeaderField> everyAnswerHeaders(bool crossOriginIsolated);
+
 // The 404 answer, also for requests that never reach a handler (other hosts).
 ContentResponse notFoundResponse();
 
 // Serves the files of one web root: containment, MIME types and ranges.
-// Thread-safe: it holds only the root.
+// Thread-safe: it holds only the root (its path and an open descriptor).
 class ContentHandler {
  public:
   explicit ContentHandler(const std::filesystem::path& webRoot);
 
   ContentResponse handle(const ContentRequest& request) const;
-  const std::filesystem::path& root() const noexcept { return root_; }
+  const std::filesystem::path& root() const noexcept { return root_.canonical; }
 
  private:
-  std::filesystem::path root_;  // canonical; empty when the root does not exist
+  ContentRoot root_;  // canonical path empty when the root does not exist
 };
 
 }  // namespace cabinet::origin

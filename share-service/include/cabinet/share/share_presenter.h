@@ -8,7 +8,8 @@
 namespace cabinet::share {
 
 // The screen side of a share: finds what to present from and presents the
-// sheet over it. Main thread only.
+// sheet over it. Main thread only. An interface for
+// tests/share/share_service_test.cc, which runs the service without a display.
 class SharePresenter {
  public:
   enum class Result {

@@ -7,7 +7,9 @@
 
 namespace cabinet::webview {
 
-// The web engine's refresh-rate switches, as found at run time.
+// The web engine's refresh-rate switches, as found at run time. An interface
+// for tests/web-view/refresh_rate_test.cc: WebKitGTK has no direct setter,
+// so only a stand-in engine can show that step and its line.
 class RefreshRateSwitches {
  public:
   virtual ~RefreshRateSwitches() = default;

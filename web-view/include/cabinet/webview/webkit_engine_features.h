@@ -4,7 +4,9 @@
 
 namespace cabinet::webview {
 
-// Switches on the engine features of kEnabledEngineFeatures in `settings`.
-void enableEngineFeatures(WebKitSettings* settings);
+// Sets WebKitGTK's run-time features in `settings` from one walk of the
+// engine's feature list: the features of kEnabledEngineFeatures on, and the
+// refresh-rate switches as unlockHighRefreshRate says.
+void applyEngineFeatures(WebKitSettings* settings);
 
 }  // namespace cabinet::webview

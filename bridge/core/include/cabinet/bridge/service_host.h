@@ -11,7 +11,8 @@
 
 namespace cabinet::bridge {
 
-// The web view's cookie store, as services reach it. Any thread.
+// The web view's cookie store, as services reach it. Any thread. An interface
+// for tests/download/downloader_test.cc, whose downloads run without a web view.
 class CookieStore {
  public:
   virtual ~CookieStore() = default;
@@ -29,22 +30,12 @@ struct InstanceConfiguration {
   bool inspector = false;
   // The 2D canvas on the GPU: the game's choice, else the shell's by engine version.
   std::optional<bool> canvasAcceleration;
+  bool crossOriginIsolated = false;          // the origin's answers carry COOP/COEP
   std::shared_ptr<CookieStore> cookieStore;  // empty when the host has no web view
-
-  // The storage container's folders.
-  std::filesystem::path documentsDir() const { return dataDir / "Documents"; }
-  std::filesystem::path libraryDir() const { return dataDir / "Library"; }
-  std::filesystem::path cachesDir() const { return dataDir / "Library" / "Caches"; }
-  std::filesystem::path noCloudDir() const { return dataDir / "Library" / "NoCloud"; }
-  std::filesystem::path temporaryDir() const { return dataDir / "tmp"; }
-  // The web engine's own website data, beside the five folders and so out of
-  // the services' reach.
-  std::filesystem::path websiteDataDir() const { return dataDir / "WebKit"; }
-  std::filesystem::path webDataDir() const { return websiteDataDir() / "Data"; }
-  std::filesystem::path webCacheDir() const { return websiteDataDir() / "Cache"; }
 };
 
-// What a service may reach of the bridge it is attached to.
+// What a service may reach of the bridge it is attached to. An interface for
+// tests/share/share_service_test.cc, which drives a service without a web view.
 class ServiceHost {
  public:
   virtual ~ServiceHost() = default;

@@ -16,6 +16,7 @@
 namespace cabinet::bridge {
 
 class HostController;
+class WebContext;
 
 // The runtime's internal listener of the shell's media events: no service
 // has this name, so page scripts can neither listen to nor fake it.
@@ -38,7 +39,9 @@ using ServiceFactory = std::function<std::shared_ptr<Service>(HostController& ho
 // Main thread only, except where a member says otherwise.
 class HostController {
  public:
-  HostController(InstanceConfiguration configuration, std::vector<ServiceFactory> services);
+  // `webContext` is the game's; it outlives the controller.
+  HostController(WebContext& webContext, InstanceConfiguration configuration,
+                 std::vector<ServiceFactory> services);
   virtual ~HostController();
   HostController(const HostController&) = delete;
   HostController& operator=(const HostController&) = delete;

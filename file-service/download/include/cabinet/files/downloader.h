@@ -7,6 +7,7 @@
 #include "cabinet/bridge/call.h"
 #include "cabinet/bridge/json.h"
 #include "cabinet/bridge/service_host.h"
+#include "cabinet/files/download_engine.h"
 
 namespace cabinet::files {
 
@@ -22,10 +23,11 @@ struct DownloadContext {
   std::shared_ptr<bridge::CookieStore> cookieStore;
 };
 
-// HTTP(S) downloads into the app's folders. Created with the file service.
+// HTTP(S) downloads into the app's folders. Created with the file service;
+// those without progress run on `engine`, the game's.
 class Downloader {
  public:
-  Downloader();
+  explicit Downloader(std::shared_ptr<DownloadEngine> engine);
   ~Downloader();
   Downloader(const Downloader&) = delete;
   Downloader& operator=(const Downloader&) = delete;

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace cabinet::bridge {
+namespace cabinet::base {
 
 // The value of one hexadecimal digit, or -1 for any other character.
 constexpr int hexDigitValue(char c) noexcept {
@@ -10,4 +10,4 @@ constexpr int hexDigitValue(char c) noexcept {
   return -1;
 }
 
-}  // namespace cabinet::bridge
+}  // namespace cabinet::base

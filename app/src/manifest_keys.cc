@@ -1,0 +1,712 @@
+#include "manifest_keys.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+
+#include "manifest_rules.h"
+
+namespace cabinet::app {
+namespace {
+
+using Json = ManifestJson;
+
+// Every game's entry has it: a manifest may name it, it is not listed twice.
+constexpr std::string_view kMainCategory = "Game";
+
+template <typename Field>
+void put(Json& object, const std::string& name, const std::optional<Field>& field) {
+  if (field) object[name] = *field;
+}
+
+template <typename Items>
+Json enumOf(const Items& items) {
+  Json list = Json::array();
+  for (std::string_view item : items) list.push_back(std::string(item));
+  return list;
+}
+
+// The schema of one line of text (or lines, when `lineBreaks`) of 1 to
+// `most` characters, none of `alsoRefused`.
+Json textSchema(std::size_t most, bool lineBreaks = false, std::string_view alsoRefused = "") {
+  return {
+      {"type", "string"},
+      {"minLength", 1},
+      {"maxLength", most},
+      {"pattern", "^[^" + std::string(alsoRefused) + refusedCharacterClass(lineBreaks) + "]*$"}};
+}
+
+std::string categoryRule(const KeyRead&, const std::string& value) {
+  const auto categories = gameCategories();
+  if (value == kMainCategory ||
+      std::find(categories.begin(), categories.end(), value) != categories.end())
+    return "";
+  std::string list;
+  for (std::string_view item : categories) list += (list.empty() ? "" : ", ") + std::string(item);
+  return "freedesktop game categories (" + list + ")";
+}
+
+std::string keywordRule(const KeyRead& r, const std::string& value) {
+  if (std::string why = r.lineRule(value, 50); !why.empty()) return "keywords of " + why;
+  if (value.find(';') != std::string::npos) return "keywords without ;";
+  return "";
+}
+
+void readScreenshots(KeyRead& r) {
+  constexpr const char* kWhat =
+      "a list of https URLs or {\"url\": \"https://...\", \"caption\": \"...\"}";
+  if (!r.value.is_array()) return r.mustBe(kWhat);
+  for (const Json& item : r.value) {
+    Screenshot shot;
+    const Json* url = &item;
+    if (item.is_object()) {
+      const auto it = item.find("url");
+      if (it == item.end()) {
+        r.mustBe(kWhat);
+        continue;
+      }
+      url = &*it;
+      if (const auto caption = item.find("caption"); caption != item.end()) {
+        if (!caption->is_string() || !r.lineRule(caption->get<std::string>(), 100).empty()) {
+          r.mustBe("captioned with one line of text");
+          continue;
+        }
+        shot.caption = caption->get<std::string>();
+      }
+    }
+    if (!url->is_string() || !isWebUrl(url->get<std::string>(), true) ||
+        !r.textRule(url->get<std::string>(), false).empty()) {
+      r.mustBe(kWhat);
+      continue;
+    }
+    shot.url = url->get<std::string>();
+    r.manifest.screenshots.push_back(std::move(shot));
+  }
+}
+
+void readContentRating(KeyRead& r) {
+  if (!r.value.is_object())
+    return r.mustBe("an object of OARS 1.1 ids, e.g. {\"violence-cartoon\": \"mild\"}");
+  const auto ids = contentRatingIds();
+  for (const auto& [id, value] : r.value.items()) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+      r.mustBe("keyed by OARS 1.1 ids: \"" + id + "\" is none");
+      continue;
+    }
+    if (!value.is_string() || !isContentRatingValue(value.get<std::string>())) {
+      r.mustBe("contentRating." + id, "none, mild, moderate, intense");
+      continue;
+    }
+    r.manifest.contentRating.emplace_back(id, value.get<std::string>());
+  }
+}
+
+void readReleases(KeyRead& r) {
+  constexpr const char* kWhat =
+      "a list of {\"version\": \"1.0\", \"date\": \"YYYY-MM-DD\", \"description\": \"...\"}";
+  if (!r.value.is_array()) return r.mustBe(kWhat);
+  for (const Json& item : r.value) {
+    if (!item.is_object()) {
+      r.mustBe(kWhat);
+      continue;
+    }
+    const auto version = item.find("version");
+    const auto date = item.find("date");
+    if (version == item.end() || date == item.end() || !version->is_string() ||
+        !date->is_string()) {
+      r.mustBe(kWhat);
+      continue;
+    }
+    Release release{version->get<std::string>(), date->get<std::string>(), {}};
+    bool good = true;
+    if (!isVersion(release.version)) good = false, r.mustBe("releases.version", kVersionRule);
+    if (!isDate(release.date)) good = false, r.mustBe("releases.date", "a date as YYYY-MM-DD");
+    if (const auto text = item.find("description"); text != item.end()) {
+      if (!text->is_string() || text->get<std::string>().empty() ||
+          !r.textRule(text->get<std::string>(), true).empty()) {
+        good = false;
+        r.mustBe("releases.description", "text");
+      } else {
+        release.description = text->get<std::string>();
+      }
+    }
+    if (good) r.manifest.releases.push_back(std::move(release));
+  }
+}
+
+void readDeveloper(KeyRead& r) {
+  constexpr const char* kWhat = "an object {\"name\": \"...\", \"email\": \"...\"}";
+  if (!r.value.is_object()) return r.mustBe(kWhat);
+  const auto name = r.value.find("name");
+  const auto email = r.value.find("email");
+  if (name == r.value.end() || email == r.value.end() || !name->is_string() || !email->is_string())
+    return r.mustBe(kWhat);
+  Developer developer{name->get<std::string>(), email->get<std::string>()};
+  if (std::string why = r.lineRule(developer.name, 100); !why.empty())
+    r.mustBe("developer.name", why);
+  else if (developer.name.find_first_of("<>,") != std::string::npos)
+    r.mustBe("developer.name", "a name without < > or ,");
+  if (!isEmail(developer.email))
+    r.mustBe("developer.email", "an email address such as games@example.com");
+  if (!r.refusedAny()) r.manifest.developer = std::move(developer);
+  for (const auto& [part, value] : r.value.items())
+    if (part != "name" && part != "email") r.warnUnknown("developer." + part);
+}
+
+void readUrlSchemes(KeyRead& r) {
+  constexpr const char* kWhat = "a list of URL schemes (a letter, then letters, + - .)";
+  if (!r.value.is_array()) return r.mustBe(kWhat);
+  for (const Json& scheme : r.value) {
+    if (!scheme.is_string() || !isUrlScheme(scheme.get<std::string>())) {
+      r.mustBe(kWhat);
+      continue;
+    }
+    const std::string name = scheme.get<std::string>();
+    if (const std::optional<std::string> why = urlSchemeRefusal(name)) {
+      r.refuse("\"urlSchemes\": \"" + name + "\" " + *why);
+      continue;
+    }
+    r.manifest.urlSchemes.push_back(name);
+  }
+}
+
+void readWindowSide(KeyRead& r, std::optional<int>& side) {
+  if (!r.value.is_number_integer() || r.value.get<long long>() < 1 ||
+      r.value.get<long long>() > kMaxWindowSide)
+    return r.mustBe("a whole number of pixels from 1 to " + std::to_string(kMaxWindowSide));
+  side = r.value.get<int>();
+}
+
+Json windowSideSchema() {
+  return {{"type", "integer"}, {"minimum", 1}, {"maximum", kMaxWindowSide}};
+}
+
+Json booleanSchema() {
+  return {{"type", "boolean"}};
+}
+
+Json textListSchema(Json items) {
+  return {{"type", "array"}, {"items", std::move(items)}};
+}
+
+// The port and path of an http(s) URL pattern.
+std::string webUrlRest() {
+  return "(:[0-9]+)?(/[^\\s\"<>\\\\" + refusedCharacterClass(false) + "]*)?$";
+}
+
+// The keys, in the order the documentation and the printed manifest follow.
+const ManifestKey kKeys[] = {
+    {.path = "appId",
+     .type = "text",
+     .rule = "an application id (GLib's rules, e.g. com.example.StarCatcher), up to 255 "
+             "characters; 128 to pack",
+     .help = "the GTK application id, the window's class, the desktop entry, icon and metainfo "
+             "names, the Debian package's name (in lower case), the save folder "
+             "$XDG_DATA_HOME/APPID",
+     .defaultValue = "org.cabinet.Demo",
+     .feeds = "shell, desktop entry, metainfo, Debian package, Flatpak, archive",
+     .schema =
+         [] {
+           return Json{{"type", "string"},
+                       {"pattern", "^[A-Za-z_-][A-Za-z0-9_-]*(\\.[A-Za-z_-][A-Za-z0-9_-]*)+$"},
+                       {"maxLength", 255}};
+         },
+     .read =
+         [](KeyRead& r) {
+           auto value = r.text(255);
+           if (value && !g_application_id_is_valid(value->c_str()))
+             return r.mustBe("an application id such as com.example.Game");
+           r.manifest.appId = value;
+         },
+     .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.appId); }},
+    {.path = "title",
+     .type = "text",
+     .rule = "one line, 1 to 100 characters",
+     .help = "the game's name: window title, name in menus and stores, the sound streams' name",
+     .defaultValue = "Cabinet",
+     .feeds = "shell, desktop entry, metainfo, Debian package, Flatpak",
+     .schema = [] { return textSchema(100); },
+     .read = [](KeyRead& r) { r.manifest.title = r.text(100); },
+     .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.title); }},
+    {.path = "version",
+     .type = "text",
+     .rule = "starts with a digit, then A-Z a-z 0-9 . + ~ (Debian's rule, no -), up to 64",
+     .help = "the game's version, e.g. 1.2.0",
+     .storeOnly = true,
+     .feeds = "metainfo, Debian package, archive",
+     .schema =
+         [] {
+           return Json{
+               {"type", "string"}, {"pattern", "^[0-9][A-Za-z0-9.+~]*$"}, {"maxLength", 64}};
+         },
+     .read =
+         [](KeyRead& r) {
+           auto value = r.text(64);
+           if (value && !isVersion(*value)) return r.mustBe(kVersionRule);
+           r.manifest.version = value;
+         },
+     .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.version); }},
+    {.path = "icon",
+     .type = "text",
+     .rule = "a path of a file inside the game folder, up to 255",
+     .help = "the game's icon: a square PNG of 256 px or more, or an SVG; the window's icon, "
+             "the menu's and the store's",
+     .feeds = "shell, desktop entry, metainfo, Debian package, Flatpak, archive",
+     .schema =
+         [] {
+           Json schema = textSchema(255);
+           schema["pattern"] =
+               "^[^/" + refusedCharacterClass(false) + "][^" + refusedCharacterClass(false) + "]*$";
+           return schema;
+         },
+     .read =
+         [](KeyRead& r) {
+           auto value = r.text(255);
+           if (value && value->front() == '/') return r.mustBe("a path inside the game folder");
+           r.manifest.icon = value;
+         },
+     .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.icon); }},
+    {.path = "command",
+     .type = "text",
+     .rule = "a-z 0-9 + -, starting with a letter or digit, up to 64",
+     .help = "the launcher's name, installed as /usr/games/COMMAND; cabinet-pack refuses a name "
+             "a command on PATH or a file of another package already has",
+     .defaultValue = "the app id's last part in lower case, words split by - (StarCatcher gives "
+                     "star-catcher)",
+     .storeOnly = true,
+     .feeds = "Debian package, Flatpak, archive",
+     .schema =
+         [] {
+           return Json{{"type", "string"}, {"pattern", "^[a-z0-9][a-z0-9+-]*$"}, {"maxLength", 64}};
+         },
+     .read =
+         [](KeyRead& r) {
+           auto value = r.text(64);
+           if (value && !isCommandName(*value))
+             return r.mustBe("a command name of a-z 0-9 + - (e.g. star-catcher)");
+           r.manifest.command = value;
+         },
+     .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.command); }},
+    {.path = "developer",
+     .type = "object",
+     .rule = "{\"name\": \"...\", \"email\": \"...\"}, both needed",
+     .help = "who makes the game: the metainfo's developer, debian/copyright's contact",
+     .storeOnly = true,
+     .feeds = "metainfo, Debian package",
+     .schema =
+         [] {
+           return Json{{"type", "object"},
+                       {"required", Json::array({"name", "email"})},
+                       {"additionalProperties", false}};
+         },
+     .read = readDeveloper,
+     .write =
+         [](const Manifest& m, Json& o, const std::string& n) {
+           if (m.developer) o[n] = {{"name", m.developer->name}, {"email", m.developer->email}};
+         }},
+    {.path = "developer.name",
+     .type = "text",
+     .rule = "one line, 1 to 100 characters, without < > or ,",
+     .help = "the developer's name as stores show it",
+     .storeOnly = true,
+     .feeds = "metainfo, Debian package",
+     .schema = [] { return textSchema(100, false, "<>,"); }},
+    {.path = "developer.email",
+     .type = "text",
+     .rule = "an email address",
+     .help = "the Debian package's maintainer address",
+     .storeOnly = true,
+     .feeds = "Debian package",
+     .schema =
+         [] {
+           return Json{{"type", "string"},
+                       {"pattern", "^[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"}};
+         }},
+    {.path = "license",
+     .type = "text",
+     .rule = "an SPDX expression (MIT, GPL-3.0-or-later, MIT OR Apache-2.0, "
+             "LicenseRef-Proprietary), up to 200",
+     .help = "the game's licence",
+     .storeOnly = true,
+     .feeds = "metainfo, Debian package",
+     .schema =
+         [] {
+           return Json{{"type", "string"},
+                       {"maxLength", 200},
+                       {"pattern",
+                        "^\\(*[A-Za-z0-9][A-Za-z0-9.-]*\\+?\\)*( (AND|OR|WITH) "
+                        "\\(*[A-Za-z0-9][A-Za-z0-9.-]*\\+?\\)*)*$"}};
+         },
+     .read =
+         [](KeyRead& r) {
+           auto value = r.text(200);
+           if (value && !isSpdxExpression(*value))
+             return r.mustBe("an SPDX licence expression such as MIT or GPL-3.0-or-later");
+           r.manifest.license = value;
+         },
+     .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.license); }},
+    {.path = "homepage",
+     .type = "text",
+     .rule = "an http or https URL, up to 2000",
+     .help = "the game's web page: the metainfo, the control file's Homepage, debian/copyright's "
+             "Source",
+     .storeOnly = true,
+     .feeds = "metainfo, Debian package",
+     .schema =
+         [] {
+           return Json{{"type", "string"},
+                       {"maxLength", 2000},
+                       {"pattern", std::string("^https?://[A-Za-z0-9.-]+") + webUrlRest()}};
+         },
+     .read =
+         [](KeyRead& r) {
+           auto value = r.text(2000);
+           if (value && !isWebUrl(*value, false)) return r.mustBe("an http or https URL");
+           r.manifest.homepage = value;
+         },
+     .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.homepage); }},
+    {.path = "summary",
+     .type = "text",
+     .rule = "one line, 1 to 80 characters, no final full stop",
+     .help = "one phrase saying what the game is: the store's and the package's short "
+             "description, the menu entry's comment",
+     .storeOnly = true,
+     .feeds = "desktop entry, metainfo, Debian package",
+     .schema =
+         [] {
+           Json schema = textSchema(80);
+           const std::string refused = refusedCharacterClass(false);
+           schema["pattern"] = "^[^" + refused + "]*[^." + refused + "]$";
+           return schema;
+         },
+     .read =
+         [](KeyRead& r) {
+           auto value = r.text(80);
+           if (value && value->back() == '.')
+             return r.mustBe("a phrase that does not end with a full stop");
+           r.manifest.summary = value;
+         },
+     .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.summary); }},
+    {.path = "description",
+     .type = "text",
+     .rule = "1 to 4000 characters; paragraphs split by blank lines",
+     .help = "what the game is: the store's and the package's long description",
+     .storeOnly = true,
+     .feeds = "metainfo, Debian package",
+     .schema = [] { return textSchema(4000, true); },
+     .read = [](KeyRead& r) { r.manifest.description = r.text(4000, true); },
+     .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.description); }},
+    {.path = "categories",
+     .type = "list",
+     .rule = "freedesktop game categories (ActionGame, AdventureGame, ArcadeGame, BoardGame, "
+             "BlocksGame, CardGame, KidsGame, LogicGame, RolePlaying, Shooter, Simulation, "
+             "SportsGame, StrategyGame, Amusement, Emulator); Game may be named too",
+     .help = "freedesktop categories besides Game, which every game's entry has (menu entry and "
+             "metainfo)",
+     .defaultValue = "none",
+     .storeOnly = true,
+     .feeds = "desktop entry, metainfo",
+     .schema =
+         [] {
+           Json categories = enumOf(gameCategories());
+           categories.push_back(kMainCategory);
+           return textListSchema({{"enum", categories}});
+         },
+     .read =
+         [](KeyRead& r) {
+           r.manifest.categories = r.textList(categoryRule);
+           std::erase(r.manifest.categories, kMainCategory);
+         },
+     .write = [](const Manifest& m, Json& o, const std::string& n) { o[n] = m.categories; }},
+    {.path = "keywords",
+     .type = "list",
+     .rule = "list of text, each 1 to 50 characters, no ;",
+     .help = "words the desktop's and the store's search find the game by",
+     .defaultValue = "none",
+     .storeOnly = true,
+     .feeds = "desktop entry, metainfo",
+     .schema = [] { return textListSchema(textSchema(50, false, ";")); },
+     .read = [](KeyRead& r) { r.manifest.keywords = r.textList(keywordRule); },
+     .write = [](const Manifest& m, Json& o, const std::string& n) { o[n] = m.keywords; }},
+    {.path = "screenshots",
+     .type = "list",
+     .rule = "https URLs, or {\"url\", \"caption\"} with a caption of one line up to 100",
+     .help = "store screenshots; the first is the default",
+     .defaultValue = "none",
+     .storeOnly = true,
+     .feeds = "metainfo",
+     .schema =
+         [] {
+           const Json url = {{"type", "string"},
+                             {"pattern", std::string("^https://[A-Za-z0-9.-]+") + webUrlRest()}};
+           Json caption = textSchema(100);
+           caption["description"] = "What the screenshot shows.";
+           const Json captioned = {{"type", "object"},
+                                   {"properties", {{"url", url}, {"caption", caption}}},
+                                   {"required", Json::array({"url"})},
+                                   {"additionalProperties", false}};
+           return textListSchema({{"oneOf", Json::array({url, captioned})}});
+         },
+     .read = readScreenshots,
+     .write =
+         [](const Manifest& m, Json& o, const std::string& n) {
+           o[n] = Json::array();
+           for (const Screenshot& shot : m.screenshots) {
+             Json item = {{"url", shot.url}};
+             if (shot.caption) item["caption"] = *shot.caption;
+             o[n].push_back(item);
+           }
+         }},
+    {.path = "contentRating",
+     .type = "object",
+     .rule = "{\"OARS 1.1 id\": \"none\"/\"mild\"/\"moderate\"/\"intense\"}",
+     .help = "the age rating stores compute (violence-cartoon, social-chat, money-purchasing, "
+             "...); ids left out are none",
+     .defaultValue = "all none",
+     .storeOnly = true,
+     .feeds = "metainfo",
+     .schema =
+         [] {
+           Json ids = Json::object();
+           for (std::string_view id : contentRatingIds())
+             ids[std::string(id)] = {{"enum", {"none", "mild", "moderate", "intense"}}};
+           return Json{{"type", "object"}, {"properties", ids}, {"additionalProperties", false}};
+         },
+     .read = readContentRating,
+     .write =
+         [](const Manifest& m, Json& o, const std::string& n) {
+           o[n] = Json::object();
+           for (const auto& [id, value] : m.contentRating) o[n][id] = value;
+         }},
+    {.path = "releases",
+     .type = "list",
+     .rule = "{\"version\", \"date\": \"YYYY-MM-DD\", \"description\"}, newest first",
+     .help = "the store's release history",
+     .defaultValue = "this version, packed today",
+     .storeOnly = true,
+     .feeds = "metainfo",
+     .schema =
+         [] {
+           Json description = {{"type", "string"},
+                               {"minLength", 1},
+                               {"pattern", "^[^" + refusedCharacterClass(true) + "]*$"}};
+           return textListSchema(
+               {{"type", "object"},
+                {"properties",
+                 {{"version", {{"type", "string"}, {"pattern", "^[0-9][A-Za-z0-9.+~]*$"}}},
+                  {"date",
+                   {{"type", "string"},
+                    {"pattern", "^[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])$"}}},
+                  {"description", description}}},
+                {"required", Json::array({"version", "date"})},
+                {"additionalProperties", false}});
+         },
+     .read = readReleases,
+     .write =
+         [](const Manifest& m, Json& o, const std::string& n) {
+           o[n] = Json::array();
+           for (const Release& release : m.releases) {
+             Json item = {{"version", release.version}, {"date", release.date}};
+             if (release.description) item["description"] = *release.description;
+             o[n].push_back(item);
+           }
+         }},
+    {.path = "urlSchemes",
+     .type = "list",
+     .rule = "lower-case letters, + - ., 3 to 40 long, no digit (Debian 12's xdg-open takes such "
+             "links for file names), none of the web's or the system's",
+     .help = "deep-link schemes the desktop hands to the game as appUrlOpen events (starcatcher "
+             "for starcatcher://level/3)",
+     .defaultValue = "none",
+     .feeds = "shell, desktop entry, Debian package, Flatpak, archive",
+     .schema =
+         [] {
+           return textListSchema(
+               {{"type", "string"},
+                {"pattern", "^[a-z][a-z+.-]{2,39}$"},
+                {"not", {{"enum", enumOf(reservedUrlSchemes())}}},
+                {"allOf", Json::array({Json{{"not", Json{{"pattern", "^(web\\+|ms-|x-)"}}}}})}});
+         },
+     .read = readUrlSchemes,
+     .write = [](const Manifest& m, Json& o, const std::string& n) { o[n] = m.urlSchemes; }},
+    {.path = "window",
+     .type = "object",
+     .rule = "an object of the keys below",
+     .help = "how the game's window opens; F11 toggles full screen either way",
+     .feeds = "shell",
+     .schema =
+         [] {
+           return Json{{"type", "object"}, {"additionalProperties", false}};
+         }},
+    {.path = "window.fullscreen",
+     .type = "true/false",
+     .rule = "true or false",
+     .help = "open full screen (--windowed overrides it)",
+     .defaultValue = "true",
+     .feeds = "shell",
+     .schema = booleanSchema,
+     .read = [](KeyRead& r) { r.manifest.window.fullscreen = r.boolean(); },
+     .write = [](const Manifest& m, Json& o,
+                 const std::string& n) { put(o, n, m.window.fullscreen); }},
+    {.path = "window.width",
+     .type = "whole number",
+     .rule = "1 to 32767",
+     .help = "the window's width in pixels when not full screen, leaving full screen included",
+     .defaultValue = "1024",
+     .feeds = "shell",
+     .schema = windowSideSchema,
+     .read = [](KeyRead& r) { readWindowSide(r, r.manifest.window.width); },
+     .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.window.width); }},
+    {.path = "window.height",
+     .type = "whole number",
+     .rule = "1 to 32767",
+     .help = "the window's height in pixels when not full screen",
+     .defaultValue = "720",
+     .feeds = "shell",
+     .schema = windowSideSchema,
+     .read = [](KeyRead& r) { readWindowSide(r, r.manifest.window.height); },
+     .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.window.height); }},
+    {.path = "window.resizable",
+     .type = "true/false",
+     .rule = "true or false",
+     .help = "whether the player may resize the window (it still goes full screen)",
+     .defaultValue = "true",
+     .feeds = "shell",
+     .schema = booleanSchema,
+     .read = [](KeyRead& r) { r.manifest.window.resizable = r.boolean(); },
+     .write = [](const Manifest& m, Json& o,
+                 const std::string& n) { put(o, n, m.window.resizable); }},
+    {.path = "pauseAudioInBackground",
+     .type = "true/false",
+     .rule = "true or false",
+     .help = "pause the game's audio while its window is in the background",
+     .defaultValue = "true",
+     .feeds = "shell",
+     .schema = booleanSchema,
+     .read = [](KeyRead& r) { r.manifest.pauseAudioInBackground = r.boolean(); },
+     .write = [](const Manifest& m, Json& o,
+                 const std::string& n) { put(o, n, m.pauseAudioInBackground); }},
+    {.path = "crossOriginIsolated",
+     .type = "true/false/\"auto\"",
+     .rule = "true, false or \"auto\"",
+     .help = "serve the game cross-origin isolated (COOP/COEP headers, SharedArrayBuffer), which "
+             "threaded builds need; false lets frames and files of other sites that send no "
+             "CORP/COEP headers load (ads, login widgets), without threads",
+     .defaultValue = "auto: the shell decides",
+     .feeds = "shell",
+     .schema =
+         [] {
+           return Json{{"enum", Json::array({true, false, "auto"})}};
+         },
+     .read =
+         [](KeyRead& r) {
+           // "auto" is as good as absent: the shell decides.
+           if (r.value == "auto") return;
+           if (!r.value.is_boolean()) return r.mustBe("true, false or \"auto\"");
+           r.manifest.crossOriginIsolated = r.value.get<bool>();
+         },
+     .write = [](const Manifest& m, Json& o,
+                 const std::string& n) { put(o, n, m.crossOriginIsolated); }},
+    {.path = "canvasAcceleration",
+     .type = "true/false",
+     .rule = "true or false",
+     .help = "draw the 2D canvas with the GPU; absent, the shell decides: off on engine "
+             "versions where a texture released on another thread can corrupt the GPU's "
+             "resource cache, on otherwise",
+     .defaultValue = "the shell decides",
+     .feeds = "shell",
+     .schema = booleanSchema,
+     .read = [](KeyRead& r) { r.manifest.canvasAcceleration = r.boolean(); },
+     .write = [](const Manifest& m, Json& o,
+                 const std::string& n) { put(o, n, m.canvasAcceleration); }},
+    {.path = "network",
+     .type = "true/false",
+     .rule = "true or false",
+     .help = "the game talks to servers: only then does the Flatpak ask for the network",
+     .defaultValue = "false",
+     .storeOnly = true,
+     .feeds = "Flatpak",
+     .schema = booleanSchema,
+     .read = [](KeyRead& r) { r.manifest.network = r.boolean(); },
+     .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.network); }},
+};
+
+constexpr const char* kSchemaDescription =
+    "The manifest beside a Cabinet game's index.html. Every key is optional to run the game; "
+    "appId, title, version, icon, developer, license, summary and description are needed to "
+    "pack it with cabinet-pack. Keys the shell does not know are named in a warning on standard "
+    "error and ignored; this schema refuses them, so an editor shows the typo.";
+
+}  // namespace
+
+std::string_view ManifestKey::name() const {
+  const std::size_t dot = path.rfind('.');
+  return dot == std::string_view::npos ? path : path.substr(dot + 1);
+}
+
+std::string_view ManifestKey::parent() const {
+  const std::size_t dot = path.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : path.substr(0, dot);
+}
+
+std::span<const ManifestKey> manifestKeys() {
+  return kKeys;
+}
+
+const ManifestKey* findManifestKey(std::string_view path) {
+  for (const ManifestKey& key : kKeys)
+    if (key.path == path) return &key;
+  return nullptr;
+}
+
+std::string refusedCharacterClass(bool lineBreaks) {
+  // Controls (C0, DEL, C1) and the noncharacters of the first plane; those of
+  // the other planes are refused by the shell, which a pattern cannot say in
+  // every schema reader's dialect.
+  return std::string(lineBreaks ? "\\u0000-\\u0009\\u000b-\\u001f" : "\\u0000-\\u001f") +
+         "\\u007f-\\u009f\\ufdd0-\\ufdef\\ufffe\\uffff";
+}
+
+ManifestJson manifestSchema() {
+  Json root = {{"$schema", "https://json-schema.org/draft/2020-12/schema"},
+               {"$id", "cabinet.schema.json"},
+               {"title", "cabinet.json"},
+               {"description", kSchemaDescription},
+               {"type", "object"},
+               {"properties", Json::object()},
+               {"additionalProperties", false}};
+  for (const ManifestKey& key : kKeys) {
+    Json schema = {{"description", std::string(key.help)}};
+    const Json rule = key.schema();
+    for (const auto& [name, value] : rule.items()) schema[name] = value;
+    const std::string name(key.name());
+    if (key.parent().empty())
+      root["properties"][name] = std::move(schema);
+    else
+      root["properties"][std::string(key.parent())]["properties"][name] = std::move(schema);
+  }
+  return root;
+}
+
+ManifestJson manifestKeysJson() {
+  Json keys = Json::array();
+  for (const ManifestKey& key : kKeys) {
+    Json feeds = Json::array();
+    for (std::string_view rest = key.feeds; !rest.empty();) {
+      const std::size_t comma = rest.find(", ");
+      feeds.push_back(std::string(rest.substr(0, comma)));
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
+    }
+    keys.push_back({{"key", std::string(key.path)},
+                    {"type", std::string(key.type)},
+                    {"rule", std::string(key.rule)},
+                    {"help", std::string(key.help)},
+                    {"default", std::string(key.defaultValue)},
+                    {"storeOnly", key.storeOnly},
+                    {"feeds", feeds},
+                    {"schema", key.schema()}});
+  }
+  return keys;
+}
+
+}  // namespace cabinet::app

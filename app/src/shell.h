@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "cabinet/base/result.h"
+#include "cabinet/bridge/host_controller.h"
+#include "cabinet/bridge/web_context.h"
+#include "cabinet/files/download_engine.h"
+#include "cabinet/origin/app_server.h"
+#include "notification_center.h"
+#include "shell_configuration.h"
+
+namespace cabinet::app {
+
+class AppDelegate;
+class MainViewController;
+
+// One running game and all it owns: its configuration, its server, its web
+// context (with its secret and service table), its download engine, its
+// application notifications and its windows (the application delegate's
+// scenes). Made by runApplication and handed to what needs it; nothing of it
+// is process-wide, so two can live in one process. Main thread.
+class Shell {
+ public:
+  // `extraServices` are registered beside the shipped ones (test builds).
+  Shell(ShellConfiguration configuration, std::vector<bridge::ServiceFactory> extraServices = {});
+  ~Shell();
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // Starts the game's server and its web context; before any page loads, so
+  // that a port another program holds never puts what it serves in the
+  // game's place. The reason when it cannot; a second call changes nothing.
+  [[nodiscard]] Result<> serve();
+
+  // Runs the application until its last window closes; answers the exit status.
+  int run(const char* programName);
+
+  const ShellConfiguration& configuration() const noexcept { return configuration_; }
+  NotificationCenter& notifications() noexcept { return notifications_; }
+  // Null before serve.
+  const origin::AppServer* server() const noexcept { return server_.get(); }
+  bridge::WebContext* webContext() noexcept { return webContext_.get(); }
+  const std::shared_ptr<files::DownloadEngine>& downloads() const noexcept { return downloads_; }
+
+  // The root view controller of a new window of this game. Only once serving.
+  std::shared_ptr<MainViewController> makeViewController();
+
+ private:
+  ShellConfiguration configuration_;
+  NotificationCenter notifications_;
+  std::shared_ptr<files::DownloadEngine> downloads_;
+  std::vector<bridge::ServiceFactory> services_;
+  bridge::InstanceConfiguration instance_;
+  std::unique_ptr<origin::AppServer> server_;
+  std::unique_ptr<bridge::WebContext> webContext_;
+  // Last, so gone first: the windows, their pages and services, before the
+  // context, server and download engine they use.
+  std::unique_ptr<AppDelegate> delegate_;
+};
+
+}  // namespace cabinet::app

@@ -1,0 +1,167 @@
+#include "file_route.h"
+
+#include <glib.h>
+#include <sys/uio.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "cabinet/origin/content_encoding.h"
+
+namespace cabinet::extension {
+namespace {
+
+using glib::ObjectPtr;
+using origin::ContentEncoding;
+using origin::ContentResponse;
+using origin::StreamDecoder;
+
+// What this engine sends with every fetch of the page (it never offers br):
+// the origin picks its answer by it, so the route asks with the same.
+constexpr std::string_view kEngineAcceptEncoding = "gzip, deflate";
+
+// Decoded a megabyte at a time.
+constexpr std::size_t kDecodePiece = 1 << 20;
+
+// The HTTP date the origin's server puts on its answers.
+std::string httpDate() {
+  glib::Handle<GDateTime, g_date_time_unref> now(g_date_time_new_now_utc());
+  glib::CharPtr text(g_date_time_format(now.get(), "%a, %d %b %Y %H:%M:%S GMT"));
+  return text ? text.get() : "";
+}
+
+JSCValue* newBytes(JSCContext* context, const char* data, std::size_t size) {
+  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+  if (size > 0) {
+    gsize length = 0;
+    void* into = jsc_value_typed_array_get_data(array, &length);
+    std::memcpy(into, data, size);
+  }
+  return array;
+}
+
+// Reads `size` bytes of the answer's file from its start into `into`: false
+// when the file has fewer now (it shrank since it was opened) or cannot be
+// read. Read, not mapped, so that a file cut short under the page is an
+// error and never a fault in the web process; with preadv, one call for the
+// whole file where a GLib stream would poll the descriptor first.
+bool readWhole(const ContentResponse& response, void* into, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    iovec piece{static_cast<char*>(into) + done, size - done};
+    const ssize_t got = ::preadv(response.file.get(), &piece, 1, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// The file's bytes read straight into the page's array: no buffer between
+// (the engine refuses an array over memory it did not make, so a mapping
+// cannot be handed over as it stands).
+JSCValue* readBytes(JSCContext* context, const ContentResponse& response) {
+  const auto size = static_cast<std::size_t>(response.length);
+  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+  if (size == 0) return array;
+  gsize length = 0;
+  void* into = jsc_value_typed_array_get_data(array, &length);
+  if (length != size || !readWhole(response, into, size)) {
+    g_object_unref(array);
+    return nullptr;
+  }
+  return array;
+}
+
+// A stored encoding the engine would have decoded, or the origin decodes for
+// it: the page gets the decoded bytes either way. Null for a stream that is
+// corrupt or cut short, which the origin answers in its own way.
+JSCValue* decodeBytes(JSCContext* context, const ContentResponse& response,
+                      ContentEncoding encoding) {
+  auto decoder = StreamDecoder::create(encoding);
+  if (!decoder) return nullptr;
+  std::string input(static_cast<std::size_t>(response.length), '\0');
+  if (!readWhole(response, input.data(), input.size())) return nullptr;
+  decoder->supply({reinterpret_cast<const unsigned char*>(input.data()), input.size()}, true);
+  std::string output;
+  std::string piece;
+  for (;;) {
+    switch (decoder->decode(piece, kDecodePiece)) {
+      case StreamDecoder::Status::Produced:
+        output += piece;
+        continue;
+      case StreamDecoder::Status::Finished:
+        return newBytes(context, output.data(), output.size());
+      case StreamDecoder::Status::NeedsInput:
+      case StreamDecoder::Status::Corrupt:
+        return nullptr;
+    }
+  }
+}
+
+ContentEncoding encodingNamed(std::string_view token) {
+  if (token == origin::encodingToken(ContentEncoding::Gzip)) return ContentEncoding::Gzip;
+  if (token == origin::encodingToken(ContentEncoding::Brotli)) return ContentEncoding::Brotli;
+  return ContentEncoding::Identity;
+}
+
+}  // namespace
+
+FileRoute::FileRoute(const std::filesystem::path& webRoot, bool crossOriginIsolated)
+    : handler_(webRoot), crossOriginIsolated_(crossOriginIsolated) {}
+
+JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* query) const {
+  ContentResponse response = handler_.handle({.method = "GET",
+                                              .path = path ? path : "",
+                                              .range = {},
+                                              .acceptEncoding = kEngineAcceptEncoding,
+                                              .query = query ? query : ""});
+  // A redirect the engine follows, and a want of descriptors the origin waits out.
+  if (response.outOfResources || response.status == 308) return jsc_value_new_undefined(context);
+
+  ObjectPtr<JSCValue> body;
+  if (response.file) {
+    const auto stored = response.header("Content-Encoding");
+    const ContentEncoding encoding = response.decode != ContentEncoding::Identity ? response.decode
+                                     : stored ? encodingNamed(*stored)
+                                              : ContentEncoding::Identity;
+    body = ObjectPtr<JSCValue>::adopt(encoding == ContentEncoding::Identity
+                                          ? readBytes(context, response)
+                                          : decodeBytes(context, response, encoding));
+  } else {
+    body =
+        ObjectPtr<JSCValue>::adopt(newBytes(context, response.text.data(), response.text.size()));
+  }
+  if (!body) return jsc_value_new_undefined(context);
+
+  // The head as one text of lines (status, reason, then each header's name
+  // and value, in the order the origin sends them) beside the body: two
+  // values to make, where an object of members would take one per member.
+  std::string head = std::to_string(response.status) + "\n" + response.reason;
+  const auto addHeader = [&head](std::string_view name, std::string_view value) {
+    head.append("\n").append(name).append("\n").append(value);
+  };
+  for (const auto& [name, value] : response.headers) addHeader(name, value);
+  // Its length known only once decoded: the origin sends it chunked.
+  if (response.decode != ContentEncoding::Identity) addHeader("Transfer-Encoding", "chunked");
+  for (const auto& [name, value] : origin::everyAnswerHeaders(crossOriginIsolated_))
+    addHeader(name, value);
+  addHeader("Date", httpDate());
+  const glib::Handle<GBytes, g_bytes_unref> headBytes(g_bytes_new(head.data(), head.size()));
+  auto headText =
+      ObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(context, headBytes.get()));
+  return jsc_value_new_array(context, JSC_TYPE_VALUE, headText.get(), JSC_TYPE_VALUE, body.get(),
+                             G_TYPE_NONE);
+}
+
+ObjectPtr<JSCValue> FileRoute::makeFunction(JSCContext* context) const {
+  return ObjectPtr<JSCValue>::adopt(jsc_value_new_function(
+      context, "readFile",
+      G_CALLBACK(+[](const char* path, const char* query, gpointer self) -> JSCValue* {
+        return static_cast<const FileRoute*>(self)->answer(jsc_context_get_current(), path, query);
+      }),
+      const_cast<FileRoute*>(this), nullptr, JSC_TYPE_VALUE, 2, G_TYPE_STRING, G_TYPE_STRING));
+}
+
+}  // namespace cabinet::extension

@@ -1,0 +1,118 @@
+// Two games in one process: each Shell owns its server, web context, secret
+// and download engine, so nothing one game holds leaks into the other. (The
+// windows need a display; the in-engine tests run those.)
+#include "shell.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace cabinet::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The body of GET /index.html from 127.0.0.1:port; empty when nothing answers.
+std::string fetchIndex(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string in;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const std::string ask = "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                            "\r\nConnection: close\r\n\r\n";
+    if (::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ask.size())) {
+      char buffer[4096];
+      for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        in.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  const auto body = in.find("\r\n\r\n");
+  return body == std::string::npos ? std::string() : in.substr(body + 4);
+}
+
+class TwoShells : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cabinet-shells-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  ShellConfiguration game(const std::string& name, int port = 0) {
+    ShellConfiguration configuration;
+    configuration.appId = "org.example." + name;
+    configuration.title = name;
+    configuration.webRoot = dir_ / name / "web";
+    configuration.dataDir = dir_ / name / "data";
+    configuration.port = port;
+    fs::create_directories(configuration.webRoot);
+    std::ofstream(configuration.webRoot / "index.html") << name;
+    return configuration;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(TwoShells, EachGameOwnsItsServerContextSecretAndDownloads) {
+  Shell first(game("First"));
+  Shell second(game("Second"));
+  ASSERT_TRUE(first.serve());
+  ASSERT_TRUE(second.serve());
+
+  ASSERT_NE(first.server()->port(), second.server()->port());
+  EXPECT_EQ(fetchIndex(first.server()->port()), "First");
+  EXPECT_EQ(fetchIndex(second.server()->port()), "Second");
+
+  EXPECT_EQ(first.webContext()->appOrigin(), first.server()->origin());
+  EXPECT_EQ(second.webContext()->appOrigin(), second.server()->origin());
+  EXPECT_EQ(first.webContext()->indexUrl(), first.server()->origin() + "/index.html");
+  EXPECT_EQ(first.webContext()->secret().size(), 64u);
+  EXPECT_NE(first.webContext()->secret(), second.webContext()->secret());
+
+  EXPECT_NE(first.downloads(), nullptr);
+  EXPECT_NE(first.downloads(), second.downloads());
+}
+
+TEST_F(TwoShells, ServingAgainKeepsTheServerAndTheSecret) {
+  Shell shell(game("Once"));
+  ASSERT_TRUE(shell.serve());
+  const std::string origin = shell.server()->origin();
+  const std::string secret = shell.webContext()->secret();
+  ASSERT_TRUE(shell.serve());
+  EXPECT_EQ(shell.server()->origin(), origin);
+  EXPECT_EQ(shell.webContext()->secret(), secret);
+}
+
+TEST_F(TwoShells, AGameCannotTakeThePortAnotherServes) {
+  Shell first(game("First"));
+  ASSERT_TRUE(first.serve());
+  Shell second(game("Second", first.server()->port()));
+  EXPECT_FALSE(second.serve());
+  EXPECT_EQ(second.server(), nullptr);
+  EXPECT_EQ(second.webContext(), nullptr);
+  EXPECT_EQ(fetchIndex(first.server()->port()), "First");
+}
+
+TEST_F(TwoShells, AGameEndingLeavesTheOtherServing) {
+  Shell first(game("First"));
+  ASSERT_TRUE(first.serve());
+  {
+    Shell second(game("Second"));
+    ASSERT_TRUE(second.serve());
+  }
+  EXPECT_EQ(fetchIndex(first.server()->port()), "First");
+}
+
+}  // namespace
+}  // namespace cabinet::app

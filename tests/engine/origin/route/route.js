@@ -1,0 +1,353 @@
+// The game's files read by the page's own fetch(): each row is asked once the
+// ordinary way, which the web process's route may answer, and once with
+// `cache: "no-store"`, which always goes to the HTTP origin; the page must see
+// the same either way. Whether a request reached the network shows in the
+// page's resource timing: an answer from the route leaves no entry.
+const { eq, ok, run, waitFor } = CabinetTest;
+
+const test = (name, fn) =>
+  CabinetTest.test(name, async () => {
+    try {
+      await fn();
+    } catch (e) {
+      if (e instanceof Error) e.stack = `${e.message}\n${e.stack}`;
+      throw e;
+    }
+  });
+
+performance.setResourceTimingBufferSize(100000);
+
+const networkFetches = (win, url) =>
+  win.performance.getEntriesByName(
+    new URL(typeof url === "string" ? url : url.url, win.location.href).href.split("#")[0]).length;
+
+// A short, comparable account of bytes: their length, a checksum and the ends.
+const bytesSeen = (buffer) => {
+  const bytes = new Uint8Array(buffer);
+  let sum = 0;
+  for (let i = 0; i < bytes.length; i++) sum = (sum * 31 + bytes[i]) >>> 0;
+  return { length: bytes.length, sum, head: Array.from(bytes.slice(0, 8)), tail: Array.from(bytes.slice(-8)) };
+};
+
+const readers = {
+  text: (r) => r.text(),
+  json: (r) => r.json(),
+  arrayBuffer: async (r) => bytesSeen(await r.arrayBuffer()),
+  blob: async (r) => {
+    const blob = await r.blob();
+    return { type: blob.type, size: blob.size, bytes: bytesSeen(await blob.arrayBuffer()) };
+  },
+  stream: async (r) => {
+    const reader = r.body.getReader();
+    const parts = [];
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      ok(value instanceof Uint8Array, "a stream's chunks are Uint8Arrays");
+      parts.push(...value);
+    }
+    return { bodyUsed: r.bodyUsed, bytes: bytesSeen(new Uint8Array(parts).buffer) };
+  },
+  // Read twice: the second read fails as it would over HTTP.
+  twice: async (r) => {
+    const first = await r.text();
+    try {
+      await r.text();
+      return { first, second: "read again" };
+    } catch (e) {
+      return { first, second: e.name };
+    }
+  },
+  bufferThenText: async (r) => {
+    const bytes = bytesSeen(await r.arrayBuffer());
+    const used = r.bodyUsed;
+    try {
+      await r.text();
+      return { bytes, used, second: "read again" };
+    } catch (e) {
+      return { bytes, used, second: e.name };
+    }
+  },
+  cloneBuffers: async (r) => {
+    const copy = r.clone();
+    return { copy: bytesSeen(await copy.arrayBuffer()), original: bytesSeen(await r.arrayBuffer()) };
+  },
+  clone: async (r) => {
+    const copy = r.clone();
+    return { url: copy.url, type: copy.type, status: copy.status, copy: await copy.text(), original: await r.text() };
+  },
+};
+
+const failure = (e) => ({ error: e && e.name });
+
+// What the page sees of one request. `abort`: "now" aborts right after the
+// call, "body" once the response is there and before its body is read.
+async function seen(win, row, extra) {
+  const options = { ...(row.options || {}), ...extra };
+  const controller = row.abort ? new win.AbortController() : null;
+  if (controller) options.signal = controller.signal;
+  let response;
+  try {
+    const pending = win.fetch(row.url, options);
+    if (row.abort === "now") controller.abort();
+    response = await pending;
+  } catch (e) {
+    return failure(e);
+  }
+  if (row.abort === "body") controller.abort();
+  const head = {
+    status: response.status,
+    statusText: response.statusText,
+    ok: response.ok,
+    type: response.type,
+    url: response.url,
+    redirected: response.redirected,
+    bodyUsed: response.bodyUsed,
+    headers: [...response.headers].filter(([name]) => name !== "date"),
+    hasDate: response.headers.has("date"),
+  };
+  try {
+    head.body = await readers[row.read || "text"](response);
+  } catch (e) {
+    head.body = failure(e);
+  }
+  return head;
+}
+
+// Asks a row both ways and checks they agree, and which way the first went.
+async function compare(row, win = window) {
+  const before = networkFetches(win, row.url);
+  const routed = await seen(win, row, {});
+  const middle = networkFetches(win, row.url);
+  const direct = await seen(win, row, { cache: "no-store" });
+  const after = networkFetches(win, row.url);
+  eq(routed, direct, row.name);
+  if (row.status !== undefined) eq(routed.status, row.status, `${row.name}: status`);
+  if (row.route !== undefined) eq(middle - before === 0, row.route, `${row.name}: answered without the network`);
+  if (row.route === false || row.route === true) ok(after - middle > 0 || row.abort, `${row.name}: the origin's way reached the network`);
+  return routed;
+}
+
+const rows = [
+  { name: "a plain hit", url: "hello.txt", route: true, status: 200 },
+  { name: "a query and a fragment", url: "hello.txt?level=3#start", route: true, status: 200 },
+  { name: "an absolute URL", url: `${location.origin}/hello.txt`, route: true, status: 200 },
+  { name: "a percent-encoded name", url: "with%20space.txt", route: true, status: 200 },
+  { name: "a missing file", url: "nothing-here.txt", route: true, status: 404 },
+  { name: "a dotfile", url: ".hidden.txt", route: true, status: 404 },
+  { name: "an encoded dot-dot, which the URL resolves", url: "sub/%2e%2e/hello.txt", route: true, status: 200 },
+  { name: "an encoded slash", url: "sub/..%2Fhello.txt", route: true, status: 404 },
+  // The network writes escapes its own way: such URLs go to the origin.
+  { name: "a lower-case escape", url: "sub/..%2fhello.txt", route: false, status: 404 },
+  { name: "an escaped letter", url: "hell%6F.txt", route: false, status: 200 },
+  { name: "a folder's index", url: "sub/", route: true, status: 200 },
+  { name: "a folder named without its slash", url: "sub", route: false, status: 200 },
+  { name: "a link inside the root", url: "inside-link.txt", route: true, status: 200 },
+  { name: "a link out of the root", url: "outside-link.txt", route: true, status: 404 },
+  { name: "a file under a linked-out folder", url: "outside-dir/secret.txt", route: true, status: 404 },
+  { name: "a Range", url: "digits.txt", options: { headers: { Range: "bytes=2-5" } }, route: false, status: 206 },
+  { name: "a conditional request", url: "digits.txt", options: { headers: { "If-None-Match": "\"x\"" } }, route: false, status: 200 },
+  { name: "a harmless header", url: "digits.txt", options: { headers: { Accept: "text/plain" } }, route: true, status: 200 },
+  { name: "a HEAD", url: "hello.txt", options: { method: "HEAD" }, route: false, status: 200 },
+  { name: "a lower-case get", url: "hello.txt", options: { method: "get" }, route: true, status: 200 },
+  { name: "a POST", url: "hello.txt", options: { method: "POST", body: "x" }, route: false, status: 405 },
+  { name: "a Request object", url: new Request("hello.txt"), route: false, status: 200 },
+  { name: "a referrer", url: "hello.txt", options: { referrer: "" }, route: false, status: 200 },
+  // Refused by fetch itself, before any request: no resource timing either way.
+  { name: "credentials in the URL", url: `http://player:secret@${location.host}/hello.txt` },
+  { name: "an integrity check", url: "hello.txt", options: { integrity: "sha256-AAAA" }, route: false },
+  { name: "an aborted fetch", url: "hello.txt", abort: "now" },
+  { name: "a fetch aborted before its body is read", url: "hello.txt", abort: "body", status: 200 },
+  { name: "arrayBuffer()", url: "data.json", read: "arrayBuffer", route: true, status: 200 },
+  { name: "blob()", url: "data.json", read: "blob", route: true, status: 200 },
+  { name: "json()", url: "data.json", read: "json", route: true, status: 200 },
+  { name: "text()", url: "data.json", read: "text", route: true, status: 200 },
+  { name: "response.body as a stream", url: "data.json", read: "stream", route: true, status: 200 },
+  { name: "a body read twice", url: "data.json", read: "twice", route: true, status: 200 },
+  { name: "clone()", url: "data.json", read: "clone", route: true, status: 200 },
+  { name: "arrayBuffer() of a response and its clone", url: "data.json", read: "cloneBuffers", route: true, status: 200 },
+  { name: "arrayBuffer(), then text()", url: "data.json", read: "bufferThenText", route: true, status: 200 },
+  { name: "an empty file", url: "empty.txt", read: "arrayBuffer", route: true, status: 200 },
+  { name: "a .br build file", url: "Build/game.wasm.br", read: "arrayBuffer", route: true, status: 200 },
+  { name: "a .br data file", url: "Build/game.data.br", read: "arrayBuffer", route: true, status: 200 },
+  { name: "a .gz build file", url: "Build/game.data.gz", read: "arrayBuffer", route: true, status: 200 },
+  // Never in resource timing, whoever answers it.
+  { name: "another scheme", url: "data:text/plain,hello", status: 200 },
+];
+
+for (const row of rows) test(`fetch, ${row.name}: the same both ways`, () => compare(row));
+
+test("fetch, a file changed on disk between two fetches: the new bytes", async () => {
+  const row = { name: "changing", url: "changing.txt", route: true };
+  eq((await compare(row)).body, "first\n");
+  console.log("CABINET-ROUTE rewrite");
+  await waitFor(async () => (await (await fetch("changing.txt")).text()) === "second, and longer\n", 10000, "the new file");
+  const after = await compare(row);
+  eq(after.body, "second, and longer\n");
+  eq(after.headers.find(([name]) => name === "content-length"), ["content-length", "19"]);
+});
+
+test("fetch, a page a service worker controls: the worker sees its fetches", async () => {
+  const registration = await navigator.serviceWorker.register("sw.js", { scope: "sw/" });
+  await waitFor(() => registration.active !== null, 10000, "the worker to start");
+  const frame = document.createElement("iframe");
+  frame.src = "sw/frame.html";
+  await new Promise((resolve) => {
+    frame.onload = resolve;
+    document.body.appendChild(frame);
+  });
+  const win = frame.contentWindow;
+  ok(win.navigator.serviceWorker.controller !== null, "the frame is controlled");
+  ok(win.Cabinet !== undefined, "the frame has the runtime");
+  const seenThere = await compare({ name: "under the worker", url: "hello.txt", route: false }, win);
+  eq(seenThere.body, "from the worker\n");
+  await compare({ name: "passed on by the worker", url: "frame.html", route: false }, win);
+  frame.remove();
+  await registration.unregister();
+});
+
+test("fetch, in a worker: the origin answers, as the route does not run there", async () => {
+  const worker = new Worker("worker.js");
+  const answer = await new Promise((resolve) => {
+    worker.onmessage = (event) => resolve(event.data);
+    worker.postMessage("hello.txt");
+  });
+  worker.terminate();
+  eq(answer, { status: 200, text: "hello from the game\n", fetched: 1 });
+});
+
+test("fetch, the page's replaced builtins are not used by the route", async () => {
+  const saved = {
+    then: Promise.prototype.then,
+    toUpper: String.prototype.toUpperCase,
+    append: Headers.prototype.append,
+    URL: window.URL,
+    Response: window.Response,
+  };
+  let calls = 0;
+  try {
+    Headers.prototype.append = function () { calls++; return saved.append.apply(this, arguments); };
+    String.prototype.toUpperCase = function () { calls++; return saved.toUpper.apply(this, arguments); };
+    window.URL = function () { calls++; throw new Error("the page's URL"); };
+    window.Response = function () { calls++; throw new Error("the page's Response"); };
+    const response = await fetch("hello.txt", { method: "get" });
+    eq(await response.text(), "hello from the game\n");
+  } finally {
+    Headers.prototype.append = saved.append;
+    String.prototype.toUpperCase = saved.toUpper;
+    window.URL = saved.URL;
+    window.Response = saved.Response;
+  }
+  eq(calls, 0, "calls into the page's replacements");
+});
+
+// XMLHttpRequest, both ways: the origin's way carries a header the route
+// leaves to the origin.
+function xhrSeen(row, viaOrigin) {
+  return new Promise((resolve) => {
+    const request = new XMLHttpRequest();
+    const events = [];
+    const done = () => {
+      let response;
+      try {
+        const value = request.response;
+        if (value instanceof ArrayBuffer) response = bytesSeen(value);
+        else if (value instanceof Blob) response = { type: value.type, size: value.size };
+        else response = value;
+      } catch (e) {
+        response = { error: e.name };
+      }
+      let text;
+      try {
+        text = request.responseText;
+      } catch (e) {
+        text = { error: e.name };
+      }
+      resolve({
+        events,
+        status: request.status,
+        statusText: request.statusText,
+        responseURL: request.responseURL,
+        headers: request.getAllResponseHeaders().split("\r\n").filter((line) => !line.startsWith("date:")),
+        contentType: request.getResponseHeader("Content-Type"),
+        response,
+        text,
+      });
+    };
+    for (const type of ["readystatechange", "loadstart", "progress", "load", "error", "abort", "loadend"]) {
+      request.addEventListener(type, (e) => {
+        const entry = { type, state: request.readyState, status: request.status };
+        if (e instanceof ProgressEvent) Object.assign(entry, { loaded: e.loaded, total: e.total, computable: e.lengthComputable });
+        events.push(entry);
+        if (type === "loadend") setTimeout(done, 0);
+      });
+    }
+    request.open(row.method || "GET", row.url, row.sync !== true);
+    if (row.type) request.responseType = row.type;
+    if (row.mime) request.overrideMimeType(row.mime);
+    for (const [name, value] of Object.entries(row.headers || {})) request.setRequestHeader(name, value);
+    if (viaOrigin) request.setRequestHeader("X-Cabinet-Test", "origin");
+    request.send(row.body === undefined ? null : row.body);
+    if (row.abort) request.abort();
+    if (row.sync) setTimeout(done, 0);
+  });
+}
+
+async function compareXhr(row) {
+  const before = networkFetches(window, row.url);
+  const routed = await xhrSeen(row, false);
+  const middle = networkFetches(window, row.url);
+  const direct = await xhrSeen(row, true);
+  eq(routed, direct, row.name);
+  if (row.status !== undefined) eq(routed.status, row.status, `${row.name}: status`);
+  if (row.route !== undefined) eq(middle - before === 0, row.route, `${row.name}: answered without the network`);
+}
+
+const xhrRows = [
+  { name: "responseType \"\"", url: "data.json", route: true, status: 200 },
+  { name: "responseType text", url: "data.json", type: "text", route: true, status: 200 },
+  { name: "responseType json", url: "data.json", type: "json", route: true, status: 200 },
+  { name: "responseType arraybuffer", url: "data.json", type: "arraybuffer", route: true, status: 200 },
+  { name: "responseType blob", url: "data.json", type: "blob", route: true, status: 200 },
+  { name: "responseType document", url: "sub/", type: "document", route: false, status: 200 },
+  { name: "an XML file with responseType \"\"", url: "level.xml", route: false, status: 200 },
+  { name: "a missing file", url: "nothing-here.txt", route: true, status: 404 },
+  { name: "a dotfile", url: ".hidden.txt", route: true, status: 404 },
+  { name: "a link out of the root", url: "outside-link.txt", route: true, status: 404 },
+  { name: "a folder named without its slash", url: "sub", route: false, status: 200 },
+  { name: "an empty file", url: "empty.txt", type: "arraybuffer", route: true, status: 200 },
+  { name: "a .br build file", url: "Build/game.wasm.br", type: "arraybuffer", route: true, status: 200 },
+  { name: "a Range", url: "digits.txt", headers: { Range: "bytes=2-5" }, route: false, status: 206 },
+  { name: "a HEAD", url: "hello.txt", method: "HEAD", route: false, status: 200 },
+  { name: "a POST", url: "hello.txt", method: "POST", body: "x", route: false, status: 405 },
+  { name: "a request aborted at once", url: "hello.txt", abort: true },
+  { name: "a synchronous request", url: "hello.txt", sync: true, route: false, status: 200 },
+  { name: "overrideMimeType()", url: "data.json", mime: "application/json", route: false, status: 200 },
+];
+
+for (const row of xhrRows) test(`XMLHttpRequest, ${row.name}: the same both ways`, () => compareXhr(row));
+
+test("XMLHttpRequest, a request opened again after its answer: a fresh download", async () => {
+  const request = new XMLHttpRequest();
+  const loaded = () => new Promise((resolve) => { request.onloadend = resolve; });
+  request.open("GET", "hello.txt");
+  let ended = loaded();
+  request.send();
+  await ended;
+  eq([request.status, request.responseText], [200, "hello from the game\n"]);
+  request.open("GET", "nothing-here.txt");
+  eq([request.readyState, request.status, request.responseText], [1, 0, ""]);
+  ended = loaded();
+  request.send();
+  await ended;
+  eq([request.status, request.responseText], [404, "Not Found\n"]);
+  let refused = null;
+  try {
+    request.send();
+  } catch (e) {
+    refused = e.name;
+  }
+  eq(refused, "InvalidStateError", "a second send");
+});
+
+run();
