@@ -16,6 +16,7 @@ Shell::Shell(ShellConfiguration configuration, std::vector<bridge::ServiceFactor
   instance_.webRoot = configuration_.webRoot;
   instance_.dataDir = configuration_.dataDir;
   instance_.inspector = configuration_.inspect;
+  instance_.canvasAcceleration = configuration_.canvasAcceleration;
   instance_.crossOriginIsolated = configuration_.crossOriginIsolated;
   instance_.title = configuration_.title;
   instance_.homepage = configuration_.homepage;

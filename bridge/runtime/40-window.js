@@ -7,10 +7,12 @@ if (isMainFrame) {
   };
 
   // Links and forms that would take the main frame to another site are
-  // stopped before their request and handed to the shell, which opens them
-  // in the browser. Run last, as the link's default action would: a game
-  // that handles the click itself is left to it. Whatever gets past (a
-  // location assignment, form.submit()) the shell refuses at its response.
+  // stopped before their request; the player's own (a trusted event with
+  // the page's user activation) are handed to the shell, which opens them
+  // in the browser if it saw the player's press too. Run last, as the link's
+  // default action would: a game that handles the click itself is left to
+  // it. Whatever gets past (a location assignment, form.submit()) the shell
+  // refuses at its response.
   const elementClosest = Element.prototype.closest;
   const getAttribute = Element.prototype.getAttribute;
   const hasAttribute = Element.prototype.hasAttribute;
@@ -22,6 +24,21 @@ if (isMainFrame) {
   const defaultPrevented = Object.getOwnPropertyDescriptor(Event.prototype, "defaultPrevented").get;
   const formMethod = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, "method").get;
   const NativeURL = URL;
+  // The page may replace URL.prototype's getters; these stay the engine's.
+  const urlGetter = (name) => Object.getOwnPropertyDescriptor(URL.prototype, name).get;
+  const urlHref = urlGetter("href");
+  const urlProtocol = urlGetter("protocol");
+  const urlOrigin = urlGetter("origin");
+  const urlSearchSetter = Object.getOwnPropertyDescriptor(URL.prototype, "search").set;
+  const activation = navigator.userActivation;
+  const activationIsActive = activation
+    ? Object.getOwnPropertyDescriptor(Object.getPrototypeOf(activation), "isActive").get
+    : null;
+  // A trusted event (isTrusted is the event's own, unforgeable) while the
+  // page holds the player's activation.
+  const byPlayer = (event) =>
+    event.isTrusted === true && (!activationIsActive || activationIsActive.call(activation));
+  const searchParamsText = URLSearchParams.prototype.toString;
   const NativeSearchParams = URLSearchParams;
   const NativeFormData = FormData;
   const ownOrigin = location.origin;
@@ -33,11 +50,13 @@ if (isMainFrame) {
     } catch (_) {
       return null;
     }
-    if (url.protocol !== "http:" && url.protocol !== "https:") return null;
-    return url.origin === ownOrigin ? null : url.href;
+    const protocol = urlProtocol.call(url);
+    if (protocol !== "http:" && protocol !== "https:") return null;
+    return urlOrigin.call(url) === ownOrigin ? null : urlHref.call(url);
   };
   const leave = (event, url) => {
     preventDefault.call(event);
+    if (!byPlayer(event)) return;
     const text = `${messageHead},"type":"leave","url":${jsonStringify(url)}}`;
     whenSettled(postToHost(text), ignore, ignore);
   };
@@ -67,8 +86,8 @@ if (isMainFrame) {
     if (method === "get") {
       // What the browser would ask for: the fields in the query.
       const withFields = new NativeURL(url);
-      withFields.search = new NativeSearchParams(new NativeFormData(form, submitter)).toString();
-      url = withFields.href;
+      urlSearchSetter.call(withFields, searchParamsText.call(new NativeSearchParams(new NativeFormData(form, submitter))));
+      url = urlHref.call(withFields);
     }
     leave(event, url);
   });

@@ -72,5 +72,13 @@ TEST(Text, EditDistanceCountsTypos) {
   EXPECT_EQ(editDistance("abc", "xyz"), 3u);
 }
 
+TEST(Text, LogSafeTextKeepsAPageUrlToOneLineAndItsOwnEscapes) {
+  // The line break that forged a log line, and a backslash that would pass for an escape.
+  EXPECT_EQ(logSafeText("http://x.example/a\nExec=/bin/sh"), "http://x.example/a\\nExec=/bin/sh");
+  EXPECT_EQ(logSafeText("a\\nb"), "a\\\\nb");
+  EXPECT_EQ(logSafeText("\x1b[2J\xC2\x9B"), "\\u001b[2J\\u009b");
+  EXPECT_EQ(logSafeText(std::string(10000, 'a'), 100), std::string(100, 'a') + "...");
+}
+
 }  // namespace
 }  // namespace cabinet::base

@@ -2,9 +2,11 @@
 
 #include <libsoup/soup.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cabinet/base/main_thread.h"
 #include "cabinet/base/object_ptr.h"
 
 namespace cabinet::webview {
@@ -16,11 +18,11 @@ struct PendingCookies {
   std::vector<std::string> headers;
 };
 
-gboolean addCookies(gpointer data) {
-  auto* pending = static_cast<PendingCookies*>(data);
+void addCookies(const PendingCookies* pending) {
+  base::checkMainThread("addCookies");
   glib::Handle<GUri, g_uri_unref> origin(
       g_uri_parse(pending->url.c_str(), G_URI_FLAGS_NONE, nullptr));
-  if (!origin) return G_SOURCE_REMOVE;
+  if (!origin) return;
   WebKitCookieManager* manager = webkit_network_session_get_cookie_manager(pending->session.get());
   for (const std::string& header : pending->headers) {
     // With the origin given, a cookie for another domain is refused here.
@@ -31,7 +33,6 @@ gboolean addCookies(gpointer data) {
     if (!*soup_cookie_get_name(cookie.get()) && !*soup_cookie_get_value(cookie.get())) continue;
     webkit_cookie_manager_add_cookie(manager, cookie.get(), nullptr, nullptr, nullptr);
   }
-  return G_SOURCE_REMOVE;
 }
 
 class WebKitCookieStore final : public bridge::CookieStore {
@@ -39,12 +40,20 @@ class WebKitCookieStore final : public bridge::CookieStore {
   explicit WebKitCookieStore(WebKitNetworkSession* session)
       : session_(glib::ObjectPtr<WebKitNetworkSession>::ref(session)) {}
 
+  // The download engine's thread may drop the store last: the session goes on
+  // the main thread.
+  ~WebKitCookieStore() override {
+    base::runOnMainThread([session = session_.release()] {
+      if (session) g_object_unref(session);
+    });
+  }
+
   void storeResponseCookies(const std::string& url,
                             const std::vector<std::string>& setCookieHeaders) override {
     if (setCookieHeaders.empty()) return;
-    auto* pending = new PendingCookies{session_, url, setCookieHeaders};
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &addCookies, pending,
-                               [](gpointer data) { delete static_cast<PendingCookies*>(data); });
+    // Plain data across, and a reference (atomic) that the main thread lets go.
+    base::runOnMainThread([pending = std::make_shared<PendingCookies>(PendingCookies{
+                               session_, url, setCookieHeaders})] { addCookies(pending.get()); });
   }
 
  private:

@@ -10,12 +10,14 @@
 #include <utility>
 
 #include "cabinet/base/fd_io.h"
+#include "cabinet/base/main_thread.h"
 #include "cabinet/base/unique_fd.h"
 #include "cabinet/bridge/log.h"
 #include "cabinet/bridge/origin.h"
 #include "cabinet/bridge/page_message.h"
 #include "cabinet/bridge/service_registry.h"
 #include "cabinet/bridge/web_context.h"
+#include "cabinet/webview/canvas_acceleration.h"
 #include "cabinet/webview/navigation_policy.h"
 #include "cabinet/webview/network_session.h"
 #include "cabinet/webview/page_recovery.h"
@@ -150,6 +152,9 @@ WebViewConfiguration HostController::webViewConfiguration(
   // Games start their music without a click.
   webkit_settings_set_media_playback_requires_user_gesture(result.settings.get(), FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(result.settings.get(), FALSE);
+  webkit_settings_set_enable_2d_canvas_acceleration(
+      result.settings.get(), webview::canvasAccelerated(configuration.canvasAcceleration,
+                                                        webview::runningEngineVersion()));
   return result;
 }
 
@@ -216,6 +221,7 @@ void HostController::viewDidLoad() {
 }
 
 void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* reply) {
+  base::checkMainThread("HostController::receiveMessage");
   const char* uri = webkit_web_view_get_uri(impl_->webView.get());
   glib::CharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
   PageMessage message = PageRefusal{"not a string"};
@@ -251,7 +257,8 @@ void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* r
     auto done = glib::ObjectPtr<JSCValue>::adopt(jsc_value_new_null(jsc_value_get_context(value)));
     webkit_script_message_reply_return_value(reply, done.get());
     if (leave->realm == impl_->channel->mainRealm())
-      webview::leaveForBrowser(leave->url.c_str(), impl_->webContext->appOrigin());
+      webview::leaveForBrowser(impl_->webView.get(), leave->url.c_str(),
+                               impl_->webContext->appOrigin());
     return;
   }
   // Refused: no service hears of it.
@@ -259,6 +266,7 @@ void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* r
 }
 
 bool HostController::receiveUserMessage(WebKitUserMessage* message) {
+  base::checkMainThread("HostController::receiveUserMessage");
   if (g_strcmp0(webkit_user_message_get_name(message), "cabinet.call") == 0) {
     // A call with long strings, sent by the runtime through the extension: the
     // same origin and secret checks as a script message.

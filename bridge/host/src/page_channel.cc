@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "cabinet/base/fd_io.h"
+#include "cabinet/base/main_thread.h"
 #include "cabinet/base/object_ptr.h"
 #include "cabinet/bridge/delivery_encoding.h"
 #include "cabinet/bridge/log.h"
@@ -31,24 +33,27 @@ struct Acknowledgement {
   std::size_t bytes;
 };
 
-bool onMainThread() {
-  return g_main_context_is_owner(g_main_context_default());
-}
-
 }  // namespace
 
 PageChannel::PageChannel(WebKitWebView* view, Tuning tuning)
     : view_(view), tuning_(tuning), queue_(tuning.windowBytes) {}
 
 PageChannel::~PageChannel() {
-  for (auto& [id, pending] : replies_) webkit_script_message_reply_unref(pending.reply);
-  if (replyContext_) g_object_unref(replyContext_);
+  // A service's thread can hold the last reference (a call it still answers):
+  // the engine's objects are let go on the main thread all the same.
+  std::vector<WebKitScriptMessageReply*> replies;
+  for (auto& [id, pending] : replies_) replies.push_back(pending.reply);
+  base::runOnMainThread([replies = std::move(replies), context = replyContext_] {
+    for (auto* reply : replies) webkit_script_message_reply_unref(reply);
+    if (context) g_object_unref(context);
+  });
 }
 
 std::optional<std::uint64_t> PageChannel::beginCall(const std::string& realm,
                                                     std::uint64_t pageCallId,
                                                     WebKitScriptMessageReply* reply,
                                                     JSCContext* context) {
+  base::checkMainThread("PageChannel::beginCall");
   const auto id = queue_.beginCall(realm, pageCallId);
   if (!id) return std::nullopt;
   // Replies are made in the context WebKit gave the messages; one made apart
@@ -69,6 +74,7 @@ void PageChannel::dropEndedReplies() {
 }
 
 void PageChannel::realmStarted(const std::string& realm, bool mainFrame, std::uint64_t frameId) {
+  base::checkMainThread("PageChannel::realmStarted");
   queue_.realmStarted(realm, mainFrame, frameId);
   dropEndedReplies();
 }
@@ -78,6 +84,7 @@ void PageChannel::pageGone() {
 }
 
 void PageChannel::detach() {
+  base::checkMainThread("PageChannel::detach");
   queue_.close();
   dropEndedReplies();
   view_ = nullptr;
@@ -124,20 +131,13 @@ void PageChannel::enqueue(const std::string& realm, Json item, std::uint64_t cal
   encoded.bodies.clear();
   encoded.bodies.shrink_to_fit();
   // Never wait on the main thread: it is the one that makes room.
-  if (queue_.push(std::move(out), encoded.skeleton, !onMainThread()) ==
+  if (queue_.push(std::move(out), encoded.skeleton, !base::onMainThread()) ==
       DeliveryQueue::Push::QueuedFirst)
     scheduleDrain();
 }
 
 void PageChannel::scheduleDrain() {
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      +[](gpointer data) -> gboolean {
-        (*static_cast<std::shared_ptr<PageChannel>*>(data))->drain();
-        return G_SOURCE_REMOVE;
-      },
-      new std::shared_ptr<PageChannel>(shared_from_this()),
-      +[](gpointer data) { delete static_cast<std::shared_ptr<PageChannel>*>(data); });
+  base::runOnMainThread([channel = shared_from_this()] { channel->drain(); });
 }
 
 void PageChannel::reply(std::uint64_t callId, const char* text) {
@@ -150,6 +150,7 @@ void PageChannel::reply(std::uint64_t callId, const char* text) {
 }
 
 void PageChannel::drain() {
+  base::checkMainThread("PageChannel::drain");
   std::deque<DeliveryQueue::Item> items = queue_.takeAll();
   if (view_ == nullptr) return;
 

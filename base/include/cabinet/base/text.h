@@ -145,6 +145,20 @@ inline std::string escapeControls(std::string_view text) {
   return out;
 }
 
+// Outside text (a page's URL) for one line of the shell's log: as
+// escapeControls, with a backslash doubled too so that no text can pass for
+// an escape, and cut past `maxBytes` ("...").
+inline std::string logSafeText(std::string_view text, std::size_t maxBytes = 512) {
+  std::string doubled;
+  for (char c : text.substr(0, maxBytes)) {
+    if (c == '\\') doubled += '\\';
+    doubled += c;
+  }
+  std::string out = escapeControls(doubled);
+  if (text.size() > maxBytes) out += "...";
+  return out;
+}
+
 // How many single-byte edits (insert, delete, replace, swap two neighbours)
 // turn `a` into `b`, ignoring ASCII case: how near a typo is to a word.
 inline std::size_t editDistance(std::string_view a, std::string_view b) {

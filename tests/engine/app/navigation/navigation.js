@@ -1,8 +1,9 @@
 // Nothing serves 127.0.0.1:2: these pages can only fail, and must not replace
-// the game. expect-output.sh checks that each went to the browser.
+// the game. expect-output.sh checks that only the real click's went to the
+// browser: the scripted ones had no player behind them.
 const { test, eq, run, sleep } = CabinetTest;
 
-test("a link leaving the app keeps the game's page", async () => {
+test("a scripted link leaving the app keeps the game's page", async () => {
   const link = document.createElement("a");
   link.href = "http://127.0.0.1:2/link";
   document.body.append(link);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@ struct InstanceConfiguration {
   std::filesystem::path webRoot;  // the folder holding index.html
   std::filesystem::path dataDir;  // the storage container
   bool inspector = false;
+  // The 2D canvas on the GPU: the game's choice, else the shell's by engine version.
+  std::optional<bool> canvasAcceleration;
   bool crossOriginIsolated = false;  // the origin's answers carry COOP/COEP
   // Where the player is sent for help when the game stopped; empty: none.
   std::string title;
