@@ -21,24 +21,10 @@ namespace fs = std::filesystem;
 class OpenContentPath : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir.write(dir.root() / "index.html", "home");
-    dir.write(dir.root() / "js" / "game.js", "game");
-    dir.write(dir.root() / "levels" / "index.html", "levels");
-    dir.write(dir.root() / "a b.txt", "spaced");
-    dir.write(dir.outside() / "secret.txt", "secret");
+    dir.writeGameWithLinks();
     dir.write(dir.outside() / "index.html", "outside");
-    dir.write(dir.root() / "empty-dir" / ".keep", "");
-    dir.write(dir.root() / ".env", "TOKEN=1");
-    dir.write(dir.root() / ".git" / "config", "[core]");
     dir.write(dir.root() / ".git" / "index.html", "hidden");
     dir.write(dir.root() / "game.js.gz", "gz");
-    fs::create_symlink(".env", dir.root() / "env.txt");
-    fs::create_directory_symlink(".git", dir.root() / "repo");
-    fs::create_directory_symlink(dir.root() / "js", dir.root() / "scripts");
-    fs::create_symlink(dir.root() / "js" / "game.js", dir.root() / "alias.js");
-    fs::create_symlink("../outside/secret.txt", dir.root() / "leak.txt");
-    fs::create_directory_symlink(dir.outside(), dir.root() / "escape");
-    fs::create_symlink(dir.root() / "missing.txt", dir.root() / "dangling.txt");
     fs::create_symlink("game.js.gz", dir.root() / "linked.js.gz");
     fs::create_directories(dir.root() / "linked-index");
     fs::create_symlink("../js/game.js", dir.root() / "linked-index" / "index.html");

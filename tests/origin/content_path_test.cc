@@ -71,22 +71,8 @@ TEST(IsInsideRoot, Table) {
 class ResolveContentPath : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir.write(dir.root() / "index.html", "home");
-    dir.write(dir.root() / "js" / "game.js", "game");
-    dir.write(dir.root() / "levels" / "index.html", "levels");
-    dir.write(dir.root() / "a b.txt", "spaced");
-    dir.write(dir.outside() / "secret.txt", "secret");
-    dir.write(dir.root() / "empty-dir" / ".keep", "");
-    dir.write(dir.root() / ".env", "TOKEN=1");
-    dir.write(dir.root() / ".git" / "config", "[core]");
+    dir.writeGameWithLinks();
     dir.write(dir.root() / "caf\xC3\xA9 100%" / "index.html", "odd");
-    std::filesystem::create_symlink(".env", dir.root() / "env.txt");
-    std::filesystem::create_directory_symlink(".git", dir.root() / "repo");
-    std::filesystem::create_directory_symlink(dir.root() / "js", dir.root() / "scripts");
-    std::filesystem::create_symlink(dir.root() / "js" / "game.js", dir.root() / "alias.js");
-    std::filesystem::create_symlink("../outside/secret.txt", dir.root() / "leak.txt");
-    std::filesystem::create_directory_symlink(dir.outside(), dir.root() / "escape");
-    std::filesystem::create_symlink(dir.root() / "missing.txt", dir.root() / "dangling.txt");
   }
 
   // The file, relative to the root; "-> /slashed/" for a folder; nullopt for nothing.

@@ -32,6 +32,27 @@ class TempRoot {
     std::ofstream(path, std::ios::binary) << content;
   }
 
+  // A game's folder with every kind of name the path rules tell apart: files,
+  // folders, dotfiles, links in, out, to dotfiles and dangling.
+  void writeGameWithLinks() const {
+    namespace fs = std::filesystem;
+    write(root() / "index.html", "home");
+    write(root() / "js" / "game.js", "game");
+    write(root() / "levels" / "index.html", "levels");
+    write(root() / "a b.txt", "spaced");
+    write(outside() / "secret.txt", "secret");
+    write(root() / "empty-dir" / ".keep", "");
+    write(root() / ".env", "TOKEN=1");
+    write(root() / ".git" / "config", "[core]");
+    fs::create_symlink(".env", root() / "env.txt");
+    fs::create_directory_symlink(".git", root() / "repo");
+    fs::create_directory_symlink(root() / "js", root() / "scripts");
+    fs::create_symlink(root() / "js" / "game.js", root() / "alias.js");
+    fs::create_symlink("../outside/secret.txt", root() / "leak.txt");
+    fs::create_directory_symlink(outside(), root() / "escape");
+    fs::create_symlink(root() / "missing.txt", root() / "dangling.txt");
+  }
+
  private:
   std::filesystem::path base_;
 };

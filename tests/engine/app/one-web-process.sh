@@ -8,26 +8,11 @@
 set -u
 . "$(dirname "$0")/shell-driver.sh"
 
-# The web processes descending from process $1 now, one pid a line.
-web_processes() {
-  ps -e -o pid=,ppid=,comm= | awk -v top="$1" '
-    { parent[$1] = $2; if ($3 ~ /^WebKitWebProces/) web[$1] = 1 }
-    END {
-      for (p in web) {
-        q = p
-        for (depth = 0; depth < 8 && q != ""; depth++) {
-          q = parent[q]
-          if (q == top) { print p; break }
-        }
-      }
-    }'
-}
-
 seen=$(mktemp)
 start_shell "$@"
 (
   while kill -0 "$pid" 2>/dev/null; do
-    web_processes "$pid" >>"$seen"
+    web_processes >>"$seen"
     sleep 0.05
   done
 ) &
@@ -41,11 +26,7 @@ if wait_line "WEB PROCESSES COUNT" 30; then
   else
     echo "CABINET-TEST FAIL one web process started: $started were ($(sort -u "$seen" | tr '\n' ' '))"
   fi
-  for _ in $(seq 50); do
-    wid=$(shell_window)
-    [ -n "$wid" ] && xdotool mousemove --window "$wid" 200 200 click 1 && break
-    sleep 0.1
-  done
+  click_to_end
 else
   echo "CABINET-TEST FAIL the page did not start"
   kill "$pid" 2>/dev/null

@@ -4,6 +4,8 @@
 #   shell_window                   the id of its visible window
 #   wait_window SECONDS            that id, once the window manager shows it
 #   end_shell                      waits for it, prints its output; status in $status
+#   web_processes                  its live web processes, one pid a line
+#   click_to_end                   clicks its window, which a test page takes as "end now"
 
 start_shell() {
   out=$(mktemp)
@@ -40,4 +42,40 @@ end_shell() {
   status=$?
   cat "$out"
   rm -f "$out"
+}
+
+# Its descendants named WebKitWebProcess (the sandbox stands between them),
+# zombies left out.
+web_processes() {
+  local -A parent=()
+  local -a web=()
+  local dir stat name rest
+  for dir in /proc/[0-9]*; do
+    read -r stat 2>/dev/null <"$dir/stat" || continue
+    name=${stat#*(}
+    name=${name%)*}
+    read -ra rest <<<"${stat##*) }"
+    [ "${rest[0]}" = Z ] && continue
+    parent[${dir#/proc/}]=${rest[1]}
+    [ "$name" = WebKitWebProces ] && web+=("${dir#/proc/}")
+  done
+  local p q depth
+  for p in "${web[@]}"; do
+    q=$p
+    for depth in 1 2 3 4 5 6 7 8; do
+      q=${parent[$q]:-}
+      [ -z "$q" ] && break
+      if [ "$q" = "$pid" ]; then echo "$p"; break; fi
+    done
+  done
+}
+
+click_to_end() {
+  local wid
+  for _ in $(seq 50); do
+    wid=$(shell_window)
+    [ -n "$wid" ] && xdotool mousemove --window "$wid" 200 200 click 1 && return 0
+    sleep 0.1
+  done
+  return 1
 }

@@ -1,16 +1,5 @@
 // Bundled content served at the app's loopback origin, and media from the bundle.
-const { eq, ok, waitFor, run } = CabinetTest;
-
-// The engine's Error.stack leaves out the message; put it in front.
-const test = (name, fn) =>
-  CabinetTest.test(name, async () => {
-    try {
-      await fn();
-    } catch (e) {
-      if (e instanceof Error) e.stack = `${e.message}\n${e.stack}`;
-      throw e;
-    }
-  });
+const { eq, ok, waitFor, run, test } = CabinetTest;
 
 const digits = "0123456789abcdefghijklmnopqrstuvwxyz";
 const app = location.origin;

@@ -3,17 +3,8 @@
 // `cache: "no-store"`, which always goes to the HTTP origin; the page must see
 // the same either way. Whether a request reached the network shows in the
 // page's resource timing: an answer from the route leaves no entry.
-const { eq, ok, run, waitFor } = CabinetTest;
+const { eq, ok, run, test, waitFor } = CabinetTest;
 
-const test = (name, fn) =>
-  CabinetTest.test(name, async () => {
-    try {
-      await fn();
-    } catch (e) {
-      if (e instanceof Error) e.stack = `${e.message}\n${e.stack}`;
-      throw e;
-    }
-  });
 
 performance.setResourceTimingBufferSize(100000);
 
