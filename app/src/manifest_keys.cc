@@ -592,7 +592,8 @@ const ManifestKey kKeys[] = {
      .help = "serve the game cross-origin isolated (COOP/COEP headers, SharedArrayBuffer), which "
              "threaded builds need; false lets frames and files of other sites that send no "
              "CORP/COEP headers load (ads, login widgets), without threads",
-     .defaultValue = "auto: the shell decides",
+     .defaultValue = "auto: isolated only when the game holds a threaded build (a wasm module "
+                     "with a shared memory, or Emscripten's or Godot's thread files)",
      .feeds = "shell",
      .schema =
          [] {
