@@ -8,6 +8,8 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <unordered_set>
@@ -168,6 +170,10 @@ struct ServerState;
 struct Worker {
   explicit Worker(ServerState& impl) : impl(impl) {}
   ~Worker() {
+    // What this thread did before (the other workers ended) is ordered before
+    // what the worker does after its loop, through this flag rather than
+    // only through GLib's own locks, which a thread checker cannot see.
+    quitting.store(true, std::memory_order_release);
     // Quit from inside the loop: a quit that came before the loop ran would be lost.
     g_main_context_invoke(
         context.get(),
@@ -177,6 +183,7 @@ struct Worker {
         },
         loop.get());
     if (thread.joinable()) thread.join();
+    for (GSocketConnection* stream : incoming) g_object_unref(stream);
   }
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
@@ -190,13 +197,23 @@ struct Worker {
   void run(std::promise<Result<>>& ready, const std::function<Result<>()>& listen);
   // On the listening thread: the connection served by this worker from now on.
   void take(GSocketConnection* stream);
+  // On the worker's thread: the connections handed over since the last time.
+  void acceptIncoming();
   void accept(GSocketConnection* stream);
   void acceptIntoLibrary(GSocketConnection* stream) const;
 
   ServerState& impl;
   // Connections given to this worker and not yet gone: counted by the
-  // listening thread, the last of a connection's references may go anywhere.
-  std::atomic<int> connections{0};
+  // listening thread, the last of a connection's references may go anywhere,
+  // even after the worker (so each connection holds the count).
+  using Count = std::shared_ptr<std::atomic<int>>;
+  Count connections = std::make_shared<std::atomic<int>>(0);
+  std::atomic<bool> quitting{false};
+  // Handed over by the listening thread, not yet taken in (each held). Our
+  // own lock rather than only GLib's source queue, whose futex a thread
+  // checker cannot see.
+  std::mutex incomingMutex;
+  std::vector<GSocketConnection*> incoming;
   glib::Handle<GMainContext, g_main_context_unref> context{g_main_context_new()};
   glib::Handle<GMainLoop, g_main_loop_unref> loop{g_main_loop_new(context.get(), FALSE)};
   glib::ObjectPtr<SoupServer> server;       // the worker thread's
@@ -215,6 +232,11 @@ struct ServerState {
         outOfResourcesRetries(std::max(1, options.descriptorWaitMs / int(kOutOfResourcesRetryMs))) {
   }
   ~ServerState() {
+    // A connection handed to a worker as it goes would reach freed memory.
+    {
+      std::lock_guard lock(handing);
+      closed = true;
+    }
     // The listening one last: the others' connections are in its table.
     while (!workers.empty()) workers.pop_back();
   }
@@ -228,6 +250,9 @@ struct ServerState {
   std::string host;                              // 127.0.0.1:PORT, the only Host answered
   std::unique_ptr<AppListener> listener;         // made and ended on the first worker's thread
   std::vector<std::unique_ptr<Worker>> workers;  // the first listens
+  // Held while a connection is handed to a worker; once closed, none is.
+  std::mutex handing;
+  bool closed = false;  // guarded by handing
 
   // The worker a new connection goes to: the one with the fewest, the
   // listening one first among equals, so that one connection at a time
@@ -236,7 +261,7 @@ struct ServerState {
   Worker& leastBusy() const {
     Worker* best = workers.front().get();
     for (const auto& worker : workers) {
-      if (worker->connections < best->connections) best = worker.get();
+      if (*worker->connections < *best->connections) best = worker.get();
     }
     return *best;
   }
@@ -431,24 +456,30 @@ void Worker::take(GSocketConnection* stream) {
     accept(stream);
     return;
   }
-  struct Handoff {
-    Worker* worker;
-    GSocketConnection* stream;  // held
-  };
+  {
+    std::lock_guard lock(incomingMutex);
+    incoming.push_back(G_SOCKET_CONNECTION(g_object_ref(stream)));
+  }
   // One wake-up of the worker per connection, none per request.
-  g_main_context_invoke_full(
-      context.get(), G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* handoff = static_cast<Handoff*>(data);
-        handoff->worker->accept(handoff->stream);
+  g_main_context_invoke(
+      context.get(),
+      [](gpointer self) -> gboolean {
+        static_cast<Worker*>(self)->acceptIncoming();
         return G_SOURCE_REMOVE;
       },
-      new Handoff{this, G_SOCKET_CONNECTION(g_object_ref(stream))},
-      [](gpointer data) {
-        auto* handoff = static_cast<Handoff*>(data);
-        g_object_unref(handoff->stream);
-        delete handoff;
-      });
+      this);
+}
+
+void Worker::acceptIncoming() {
+  std::vector<GSocketConnection*> arrived;
+  {
+    std::lock_guard lock(incomingMutex);
+    arrived.swap(incoming);
+  }
+  for (GSocketConnection* stream : arrived) {
+    accept(stream);
+    g_object_unref(stream);
+  }
 }
 
 void Worker::run(std::promise<Result<>>& ready, const std::function<Result<>()>& listen) {
@@ -502,6 +533,7 @@ void Worker::run(std::promise<Result<>>& ready, const std::function<Result<>()>&
   const bool serving = listening.ok();
   ready.set_value(std::move(listening));
   if (serving) g_main_loop_run(loop.get());
+  (void)quitting.load(std::memory_order_acquire);
   plain.reset();
   // Waiting requests go before the server they belong to.
   while (!retries.empty()) g_source_destroy(*retries.begin());
@@ -537,17 +569,22 @@ Result<std::unique_ptr<AppServer>> AppServer::start(const Options& options) {
     std::function<Result<>()> listen;
     if (i == 0) {
       listen = [raw, worker, wantedPort = options.port]() -> Result<> {
-        auto opened = AppListener::open(
-            wantedPort, raw->maxConnections, worker->context.get(),
-            [raw](GSocketConnection* stream) {
-              Worker& next = raw->leastBusy();
-              ++next.connections;
-              g_object_weak_ref(
-                  G_OBJECT(stream),
-                  [](gpointer worker, GObject*) { --static_cast<Worker*>(worker)->connections; },
-                  &next);
-              next.take(stream);
-            });
+        auto opened = AppListener::open(wantedPort, raw->maxConnections, worker->context.get(),
+                                        [raw](GSocketConnection* stream) {
+                                          std::lock_guard lock(raw->handing);
+                                          if (raw->closed) return;
+                                          Worker& next = raw->leastBusy();
+                                          ++*next.connections;
+                                          g_object_weak_ref(
+                                              G_OBJECT(stream),
+                                              [](gpointer count, GObject*) {
+                                                auto* held = static_cast<Worker::Count*>(count);
+                                                --**held;
+                                                delete held;
+                                              },
+                                              new Worker::Count(next.connections));
+                                          next.take(stream);
+                                        });
         if (!opened) return opened.error();
         raw->listener = std::move(opened.value());
         raw->port = raw->listener->port();

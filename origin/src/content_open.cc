@@ -20,12 +20,23 @@ constexpr std::uint64_t kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTT
 
 enum class Walk { Opened, Missing, Linked, OutOfDescriptors };
 
+// The thread checker does not see descriptors a raw system call makes: to it,
+// a file opened so is still the number's last owner (a socket another thread
+// closed), and its close a race. Its builds take the name-by-name way, whose
+// open() it sees.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kOneLookup = false;
+#else
+constexpr bool kOneLookup = true;
+#endif
+
 bool outOfDescriptors(int error) {
   return error == EMFILE || error == ENFILE || error == ENOMEM;
 }
 
 // One lookup beneath `at` that stops at the first link.
 Walk openBeneath(int at, const char* relative, base::UniqueFd& into) {
+  if (!kOneLookup) return Walk::Linked;
   open_how how{};
   how.flags = kOpenFlags;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;

@@ -210,7 +210,16 @@ TEST_P(AppServerStarvedRequest, WaitsForDescriptors) {
     first.append(buffer, static_cast<std::size_t>(n));
   }
   std::vector<int> taken;
-  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  const auto takeEvery = [&taken] {
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  };
+  // The server lets go of the first answer's file a moment after its last
+  // byte is sent: take what it frees then too, or the request would find it.
+  takeEvery();
+  for (int round = 0; round < 5; ++round) {
+    ::usleep(20 * 1000);
+    takeEvery();
+  }
   const bool sent = rawhttp::sendAll(client, ask());
   bool closed = false;
   std::string reply;
