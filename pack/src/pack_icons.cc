@@ -31,7 +31,9 @@ std::string checkSource(const fs::path& icon) {
   int height = 0;
   GdkPixbufFormat* format = gdk_pixbuf_get_file_info(icon.c_str(), &width, &height);
   if (!format) return "it is no image this machine can read";
-  const std::string name = gdk_pixbuf_format_get_name(format);
+  // The format itself belongs to the library; its name is ours to free.
+  const cabinet::glib::CharPtr formatName(gdk_pixbuf_format_get_name(format));
+  const std::string name = formatName ? formatName.get() : "";
   if (isSvg(icon)) return name == "svg" ? "" : "it is named .svg but holds no SVG";
   if (name != "png") return "it must be a PNG or an SVG";
   if (width != height) return "a PNG icon must be square";
