@@ -60,6 +60,12 @@ class RecordingCookieStore : public bridge::CookieStore {
   std::vector<std::pair<std::string, std::vector<std::string>>> stored;
 };
 
+// Progress events are 100 ms apart at the sender; each is stamped here a
+// moment after the sender read its clock, and that moment varies by a few
+// microseconds, so two stamps may fall that much short of the interval.
+constexpr double kThrottleSeconds = 0.1;
+constexpr double kStampSlack = 0.002;
+
 struct ProgressEvent {
   Json payload;
   double at;  // seconds since 1970, the clock the throttle uses
@@ -485,7 +491,7 @@ TEST_F(DownloaderTest, ProgressWithoutAStatedLengthIsThrottledAndEndsWithTheTota
     previous = seen[i].payload["bytes"];
     // The closing event, with the total, may follow the one before it sooner.
     if (i > 0 && i + 1 < seen.size()) {
-      EXPECT_GE(seen[i].at - seen[i - 1].at, 0.1);
+      EXPECT_GE(seen[i].at - seen[i - 1].at, kThrottleSeconds - kStampSlack);
     }
   }
   EXPECT_EQ(previous, kPieces * kPiece);
@@ -522,7 +528,7 @@ TEST_F(DownloaderTest, ProgressWithAStatedLengthIsThrottled) {
   for (std::size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(seen[i].payload["contentLength"], kPieces * kPiece);
     if (i > 0) {
-      EXPECT_GE(seen[i].at - seen[i - 1].at, 0.1);
+      EXPECT_GE(seen[i].at - seen[i - 1].at, kThrottleSeconds - kStampSlack);
     }
   }
   EXPECT_EQ(readFile(root_ / "Documents" / "t.bin"), bodyBytes(kPieces * kPiece));
