@@ -352,7 +352,6 @@
   const unschedule = clearTimeout;
   const includes = String.prototype.includes;
   const sortList = Array.prototype.sort;
-  const objectKeysOf = Object.keys;
   const deleteProperty = Reflect.deleteProperty;
   const answeredTypes = { __proto__: null, "": true, "text": true, "json": true, "arraybuffer": true, "blob": true };
   const requests = construct(WeakMapConstructor, []);  // request -> what open() and setRequestHeader() asked
@@ -410,7 +409,7 @@
     } });
 
   const headerLines = (headers) => {
-    const names = objectKeysOf(headers);
+    const names = objectKeys(headers);
     const lower = [];
     for (let i = 0; i < names.length; i++) lower[i] = [apply(toLower, names[i], []), headers[names[i]]];
     apply(sortList, lower, [(a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0)]);
@@ -421,7 +420,7 @@
 
   const headerNamed = (headers, name) => {
     const wanted = apply(toLower, toText(name), []);
-    const names = objectKeysOf(headers);
+    const names = objectKeys(headers);
     for (let i = 0; i < names.length; i++)
       if (apply(toLower, names[i], []) === wanted) return headers[names[i]];
     return null;
