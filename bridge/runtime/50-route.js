@@ -57,6 +57,8 @@
   const sliceText = String.prototype.slice;
   const charCodeAt = String.prototype.charCodeAt;
   const indexOfText = String.prototype.indexOf;
+  const lastIndexOfText = String.prototype.lastIndexOf;
+  const regExpExec = RegExp.prototype.exec;
   const ReadableStreamConstructor = ReadableStream;
   const streamEnqueue = ReadableStreamDefaultController.prototype.enqueue;
   const streamClose = ReadableStreamDefaultController.prototype.close;
@@ -65,6 +67,10 @@
   const controllerOf = typeof ServiceWorkerContainer === "function"
     ? getter(ServiceWorkerContainer.prototype, "controller") : undefined;
   const pageOrigin = self.origin;
+  const WeakMapConstructor = WeakMap;
+  const mapGet = WeakMap.prototype.get;
+  const mapSet = WeakMap.prototype.set;
+  const mapDelete = WeakMap.prototype.delete;
 
   // Request headers that change nothing the origin answers.
   const harmlessHeaders = { __proto__: null, "accept": true, "accept-language": true };
@@ -74,20 +80,6 @@
 
   const isA = (proto, value) =>
     value !== null && typeof value === "object" && apply(isPrototypeOf, proto, [value]);
-
-  // The URL the request names, or null when it is none of the game's files.
-  const gameFileUrl = (text) => {
-    let url;
-    try {
-      url = construct(URLConstructor, [text, apply(documentBase, pageDocument, [])]);
-    } catch (e) {
-      return null;
-    }
-    if (apply(urlOrigin, url, []) !== pageOrigin || apply(urlProtocol, url, []) !== "http:")
-      return null;
-    if (apply(urlUsername, url, []) !== "" || apply(urlPassword, url, []) !== "") return null;
-    return url;
-  };
 
   const onlyHarmlessHeaders = (headers) => {
     if (headers === undefined) return true;
@@ -124,34 +116,67 @@
     return true;
   };
 
-  // The native answer's head, lines of status, reason, then header names
-  // and values, as {status, statusText, headers (name to value), body}.
-  const answerOf = (head, body) => {
-    const lines = newList();
-    let start = 0;
-    for (;;) {
-      const end = apply(indexOfText, head, ["\n", start]);
-      lines[lines.length] = apply(sliceText, head, [start, end < 0 ? head.length : end]);
-      if (end < 0) break;
-      start = end + 1;
+  // The URL a request names when it is one of the game's files, else null.
+  const gameUrl = (text, base) => {
+    let url;
+    try {
+      url = construct(URLConstructor, [text, base]);
+    } catch (e) {
+      return null;
     }
-    const headers = { __proto__: null };
-    for (let i = 2; i + 1 < lines.length; i += 2) headers[lines[i]] = lines[i + 1];
-    return { __proto__: null, status: +lines[0], statusText: lines[1], headers, body };
+    if (apply(urlOrigin, url, []) !== pageOrigin || apply(urlProtocol, url, []) !== "http:")
+      return null;
+    if (apply(urlUsername, url, []) !== "" || apply(urlPassword, url, []) !== "") return null;
+    return url;
+  };
+
+  // The document's folder (its URL's path up to the last "/"), kept while
+  // its base URL stays the same; null when that is not the game's own.
+  let baseText = null;
+  let baseFolder = null;
+  const documentFolder = (base) => {
+    if (base !== baseText) {
+      const url = gameUrl(base, undefined);
+      const path = url === null ? null : apply(urlPathname, url, []);
+      const folder = path === null ? null : apply(sliceText, path, [0, apply(lastIndexOfText, path, ["/"]) + 1]);
+      baseFolder = folder !== null && escapesAsSent(folder) ? folder : null;
+      baseText = base;
+    }
+    return baseFolder;
+  };
+
+  // A path of letters, digits, "_~.-/" with no "." or ".." segment and no
+  // leading "//" is resolved by the URL parser by joining it to the
+  // document's folder: the common case, answered without making a URL.
+  const plainPath = /^(?!\/\/)[\w~.\-\/]+$/;
+  const dotSegment = /(?:^|\/)\.\.?(?:\/|$)/;
+
+  // What the route asks the rules for: the URL path as sent
+  // (percent-encoded), its query without "?", and the response's url.
+  const gameFile = (text) => {
+    const base = apply(documentBase, pageDocument, []);
+    if (apply(regExpExec, plainPath, [text]) !== null && apply(regExpExec, dotSegment, [text]) === null) {
+      const folder = documentFolder(base);
+      if (folder === null) return null;
+      const path = apply(charCodeAt, text, [0]) === 47 ? text : folder + text;
+      return { __proto__: null, path, query: "", href: pageOrigin + path };
+    }
+    const url = gameUrl(text, base);
+    if (url === null) return null;
+    const path = apply(urlPathname, url, []);
+    const search = apply(urlSearch, url, []);
+    if (!escapesAsSent(path) || !escapesAsSent(search)) return null;
+    apply(setUrlHash, url, [""]);
+    return { __proto__: null, path, query: search === "" ? "" : apply(sliceText, search, [1]),
+      href: apply(urlHref, url, []) };
   };
 
   // Answers a read by the route, or null when it is the origin's to answer.
-  const routed = (url) => {
+  const routed = (target) => {
     if (controlledByWorker()) return null;
-    if (!escapesAsSent(apply(urlPathname, url, [])) || !escapesAsSent(apply(urlSearch, url, [])))
-      return null;
-    const search = apply(urlSearch, url, []);
-    const read = readFile(apply(urlPathname, url, []), search === "" ? "" : apply(sliceText, search, [1]));
-    if (read === undefined) return null;
-    const answer = answerOf(read[0], read[1]);
-    apply(setUrlHash, url, [""]);
-    const href = apply(urlHref, url, []);
-    return { __proto__: null, answer, href };
+    const answer = readFile(target.path, target.query);
+    if (answer === undefined) return null;
+    return { __proto__: null, answer, href: target.href };
   };
 
   const describeAsFetched = (response, href) => {
@@ -237,13 +262,96 @@
     });
   };
 
+  // A read with no signal and a body of up to a megabyte (nearly every read
+  // of a game's files) gets the engine's Response over the route's bytes,
+  // its prototype one of the route's own in front of Response.prototype: it
+  // reports the response as fetched (url, type), and arrayBuffer() hands the
+  // route's buffer over whole where the engine would copy it, after which the
+  // body reads as used. A record per response, no property defined on it,
+  // and no stream made unless the page asks for one.
+  const wholeBodyLimit = 1 << 20;
+  const records = construct(WeakMapConstructor, []);  // response -> {href, bytes, handed, streamed}
+  const recordOf = (value) => (value !== null && typeof value === "object" ? apply(mapGet, records, [value]) : undefined);
+  const responseUrl = getter(Response.prototype, "url");
+  const responseType = getter(Response.prototype, "type");
+  const bodyReaders = ["blob", "bytes", "formData", "json", "text"];
+  const usedBody = () => rejected(construct(TypeErrorConstructor, ["Body is disturbed or locked"]));
+  const usedStream = () => {
+    const stream = construct(ReadableStreamConstructor, [{ __proto__: null, start(controller) { apply(streamClose, controller, []); } }]);
+    apply(streamGetReader, stream, []);
+    return stream;
+  };
+  const routedPrototype = { __proto__: Response.prototype };
+  const ownMember = (name, member) => defineProperty(routedPrototype, name,
+    { __proto__: null, configurable: true, writable: true, value: member });
+  const ownGetter = (name, get) => defineProperty(routedPrototype, name, { __proto__: null, configurable: true, get });
+  ownGetter("url", function () {
+    const record = recordOf(this);
+    return record !== undefined ? record.href : apply(responseUrl, this, []);
+  });
+  ownGetter("type", function () {
+    return recordOf(this) !== undefined ? "basic" : apply(responseType, this, []);
+  });
+  ownGetter("bodyUsed", function () {
+    const record = recordOf(this);
+    return (record !== undefined && record.handed) || apply(bodyUsed, this, []);
+  });
+  ownGetter("body", function () {
+    const record = recordOf(this);
+    if (record === undefined) return apply(responseBody, this, []);
+    if (record.handed) {
+      if (record.stream === null) record.stream = usedStream();
+      return record.stream;
+    }
+    record.streamed = true;
+    return apply(responseBody, this, []);
+  });
+  ownMember("arrayBuffer", function arrayBuffer() {
+    const record = recordOf(this);
+    if (record === undefined) return apply(responseArrayBuffer, this, []);
+    if (record.handed) return usedBody();
+    if (record.bytes === null || record.streamed || apply(bodyUsed, this, []))
+      return apply(responseArrayBuffer, this, []);
+    record.handed = true;
+    const buffer = apply(typedArrayBuffer, record.bytes, []);
+    record.bytes = null;
+    return apply(promiseResolve, PromiseConstructor, [buffer]);
+  });
+  for (let i = 0; i < bodyReaders.length; i++) {
+    const name = bodyReaders[i];
+    const read = Response.prototype[name];
+    if (typeof read !== "function") continue;
+    ownMember(name, { [name]() {
+      const record = recordOf(this);
+      return record !== undefined && record.handed ? usedBody() : apply(read, this, arguments);
+    } }[name]);
+  }
+  ownMember("clone", function clone() {
+    const record = recordOf(this);
+    if (record === undefined) return apply(responseClone, this, []);
+    if (record.handed) throw construct(TypeErrorConstructor, ["Body is disturbed or locked"]);
+    const copy = apply(responseClone, this, []);
+    // The two bodies share the route's bytes now: neither hands them over.
+    record.bytes = null;
+    setPrototypeOf(copy, routedPrototype);
+    apply(mapSet, records, [copy, { __proto__: null, href: record.href, bytes: null, handed: false, streamed: false, stream: null }]);
+    return copy;
+  });
+  function RoutedResponse() {}  // only its prototype is used, as the new target
+  RoutedResponse.prototype = routedPrototype;
+
   const makeResponse = (found, signal) => {
     const answer = found.answer;
+    const init = { __proto__: null, status: answer.status, statusText: answer.statusText, headers: answer.headers };
+    if (signal === null && answer.body.length <= wholeBodyLimit) {
+      const response = construct(ResponseConstructor, [answer.body, init], RoutedResponse);
+      apply(mapSet, records, [response,
+        { __proto__: null, href: found.href, bytes: answer.body, handed: false, streamed: false, stream: null }]);
+      return response;
+    }
     const state = { __proto__: null, aborted: false };
     const stream = bodyStream(answer.body, signal, state);
-    const headers = answer.headers;
-    const response = construct(ResponseConstructor, [stream,
-      { __proto__: null, status: answer.status, statusText: answer.statusText, headers }]);
+    const response = construct(ResponseConstructor, [stream, init]);
     describeAsFetched(response, found.href);
     fastArrayBuffer(response, stream, answer.body);
     if (signal !== null) abortingReaders(response, signal, state);
@@ -274,9 +382,9 @@
         signal = given;
       }
     }
-    const url = gameFileUrl(isA(URLPrototype, input) ? apply(urlHref, input, []) : toText(input));
-    if (url === null) return null;
-    return { __proto__: null, url, signal };
+    const target = gameFile(isA(URLPrototype, input) ? apply(urlHref, input, []) : toText(input));
+    if (target === null) return null;
+    return { __proto__: null, target, signal };
   };
 
   const routedFetch = function fetch(input) {
@@ -305,7 +413,7 @@
         }
         let found = null;
         try {
-          found = routed(plan.url);
+          found = routed(plan.target);
         } catch (e) {
           found = null;
         }
@@ -344,10 +452,6 @@
   const TextDecoderConstructor = TextDecoder;
   const decode = TextDecoder.prototype.decode;
   const DOMExceptionConstructor = DOMException;
-  const WeakMapConstructor = WeakMap;
-  const mapGet = WeakMap.prototype.get;
-  const mapSet = WeakMap.prototype.set;
-  const mapDelete = WeakMap.prototype.delete;
   const schedule = setTimeout;
   const unschedule = clearTimeout;
   const includes = String.prototype.includes;
@@ -384,8 +488,8 @@
         const credentials = (arguments.length > 3 && arguments[3] !== undefined && arguments[3] !== null) ||
           (arguments.length > 4 && arguments[4] !== undefined && arguments[4] !== null);
         if (async && !credentials && apply(toUpper, toText(method), []) === "GET") {
-          const target = gameFileUrl(toText(url));
-          if (target !== null) plan = { __proto__: null, url: target, timer: null, sent: false };
+          const target = gameFile(toText(url));
+          if (target !== null) plan = { __proto__: null, target, timer: null, sent: false };
         }
       } catch (e) {
         plan = null;
@@ -530,7 +634,7 @@
       if (asked !== undefined) {
         try {
           const type = apply(xhrResponseType, this, []);
-          if (answeredTypes[type] === true) found = routed(asked.url);
+          if (answeredTypes[type] === true) found = routed(asked.target);
           if (found !== null && type === "") {
             const contentType = headerNamed(found.answer.headers, "content-type") || "";
             if (apply(includes, contentType, ["xml"])) found = null;

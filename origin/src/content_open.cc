@@ -56,10 +56,17 @@ Walk openBeneath(int at, const char* relative, base::UniqueFd& into) {
   }
 }
 
-OpenedContent regularFile(base::UniqueFd file, std::filesystem::path name) {
+// `info` is the file's own, when already known.
+OpenedContent regularFile(base::UniqueFd file, std::filesystem::path name,
+                          const struct stat* known = nullptr) {
   struct stat info {};
   OpenedContent content;
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return content;
+  if (known != nullptr) {
+    info = *known;
+  } else if (::fstat(file.get(), &info) != 0) {
+    return content;
+  }
+  if (!S_ISREG(info.st_mode)) return content;
   content.kind = OpenedContent::Kind::File;
   content.file = std::move(file);
   content.size = static_cast<std::uint64_t>(info.st_size);
@@ -141,7 +148,7 @@ OpenedContent openContentPath(const ContentRoot& root, std::string_view urlPath)
     }
   }
   if (slashed) return missing;  // a file is no folder
-  return regularFile(std::move(opened), segments->back());
+  return regularFile(std::move(opened), segments->back(), &info);
 }
 
 }  // namespace cabinet::origin

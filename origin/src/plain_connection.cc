@@ -2,7 +2,6 @@
 
 #include <sys/socket.h>
 #include <sys/uio.h>
-#include <time.h>
 
 #include <cerrno>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "cabinet/base/fd_io.h"
 #include "cabinet/base/object_ptr.h"
+#include "cabinet/origin/http_date.h"
 #include "plain_request.h"
 
 namespace cabinet::origin {
@@ -99,7 +99,7 @@ class PlainConnection {
     if (::recv(fd_, head, request->headLength, MSG_DONTWAIT) !=
         static_cast<ssize_t>(request->headLength))
       return false;
-    pending_ = plainAnswerHead(response, serving_.crossOriginIsolated, date());
+    pending_ = plainAnswerHead(response, serving_.crossOriginIsolated, date_.now());
     const std::size_t headSize = pending_.size();
     if (response.file) {
       pending_.resize(headSize + response.length);
@@ -161,18 +161,6 @@ class PlainConnection {
     return false;
   }
 
-  // The Date field, made once a second.
-  std::string_view date() {
-    const time_t now = ::time(nullptr);
-    if (now != dateOf_) {
-      tm parts{};
-      ::gmtime_r(&now, &parts);
-      dateLength_ = ::strftime(dateText_, sizeof dateText_, "%a, %d %b %Y %H:%M:%S GMT", &parts);
-      dateOf_ = now;
-    }
-    return {dateText_, dateLength_};
-  }
-
   PlainConnections& owner_;
   const PlainServing& serving_;
   GSocketConnection* stream_;  // held; null once handed off
@@ -185,9 +173,7 @@ class PlainConnection {
   std::string pending_;  // the answer being sent
   std::size_t sent_ = 0;
   bool close_ = false;
-  time_t dateOf_ = 0;
-  char dateText_[64] = {};
-  std::size_t dateLength_ = 0;
+  HttpDateClock date_;
 };
 
 PlainConnections::~PlainConnections() {

@@ -24,13 +24,6 @@ constexpr std::string_view kEngineAcceptEncoding = "gzip, deflate";
 // Decoded a megabyte at a time.
 constexpr std::size_t kDecodePiece = 1 << 20;
 
-// The HTTP date the origin's server puts on its answers.
-std::string httpDate() {
-  glib::Handle<GDateTime, g_date_time_unref> now(g_date_time_new_now_utc());
-  glib::CharPtr text(g_date_time_format(now.get(), "%a, %d %b %Y %H:%M:%S GMT"));
-  return text ? text.get() : "";
-}
-
 JSCValue* newBytes(JSCContext* context, const char* data, std::size_t size) {
   JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
   if (size > 0) {
@@ -100,6 +93,26 @@ JSCValue* decodeBytes(JSCContext* context, const ContentResponse& response,
   }
 }
 
+// Header names and values are ASCII; anything else is escaped all the same.
+void appendJsonString(std::string& into, std::string_view text) {
+  into += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      into += '\\';
+      into += c;
+    } else if (byte < 0x20 || byte >= 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      into += "\\u00";
+      into += kHex[byte >> 4];
+      into += kHex[byte & 15];
+    } else {
+      into += c;
+    }
+  }
+  into += '"';
+}
+
 ContentEncoding encodingNamed(std::string_view token) {
   if (token == origin::encodingToken(ContentEncoding::Gzip)) return ContentEncoding::Gzip;
   if (token == origin::encodingToken(ContentEncoding::Brotli)) return ContentEncoding::Brotli;
@@ -135,24 +148,34 @@ JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* q
   }
   if (!body) return jsc_value_new_undefined(context);
 
-  // The head as one text of lines (status, reason, then each header's name
-  // and value, in the order the origin sends them) beside the body: two
-  // values to make, where an object of members would take one per member.
-  std::string head = std::to_string(response.status) + "\n" + response.reason;
-  const auto addHeader = [&head](std::string_view name, std::string_view value) {
-    head.append("\n").append(name).append("\n").append(value);
+  // The answer as JSON parsed by the engine in one call, the body set on it
+  // after: {status, statusText, headers: {name: value, ...}, body}, the
+  // headers in the order the origin sends them.
+  std::string json = "{\"status\":" + std::to_string(response.status) + ",\"statusText\":";
+  appendJsonString(json, response.reason);
+  json += ",\"headers\":{";
+  bool first = true;
+  const auto addHeader = [&json, &first](std::string_view name, std::string_view value) {
+    if (!first) json += ',';
+    first = false;
+    appendJsonString(json, name);
+    json += ':';
+    appendJsonString(json, value);
   };
   for (const auto& [name, value] : response.headers) addHeader(name, value);
   // Its length known only once decoded: the origin sends it chunked.
   if (response.decode != ContentEncoding::Identity) addHeader("Transfer-Encoding", "chunked");
   for (const auto& [name, value] : origin::everyAnswerHeaders(crossOriginIsolated_))
     addHeader(name, value);
-  addHeader("Date", httpDate());
-  const glib::Handle<GBytes, g_bytes_unref> headBytes(g_bytes_new(head.data(), head.size()));
-  auto headText =
-      ObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(context, headBytes.get()));
-  return jsc_value_new_array(context, JSC_TYPE_VALUE, headText.get(), JSC_TYPE_VALUE, body.get(),
-                             G_TYPE_NONE);
+  addHeader("Date", date_.now());
+  json += "}}";
+  JSCValue* answer = jsc_value_new_from_json(context, json.c_str());
+  if (answer == nullptr || !jsc_value_is_object(answer)) {
+    if (answer != nullptr) g_object_unref(answer);
+    return jsc_value_new_undefined(context);
+  }
+  jsc_value_object_set_property(answer, "body", body.get());
+  return answer;
 }
 
 ObjectPtr<JSCValue> FileRoute::makeFunction(JSCContext* context) const {

@@ -6,6 +6,7 @@
 
 #include "cabinet/base/object_ptr.h"
 #include "cabinet/origin/content_handler.h"
+#include "cabinet/origin/http_date.h"
 
 namespace cabinet::extension {
 
@@ -20,9 +21,8 @@ class FileRoute {
 
   // `native.readFile(path, query)` for the runtime: the URL path as the page's
   // URL has it (percent-encoded) and its query without "?". Answers
-  // [head, body]: the head a text of lines (status, reason, then name and
-  // value of each header), the body a Uint8Array; or undefined for a request
-  // the origin must answer.
+  // {status, statusText, headers: {name: value}, body: Uint8Array}, or
+  // undefined for a request the origin must answer.
   glib::ObjectPtr<JSCValue> makeFunction(JSCContext* context) const;
 
   JSCValue* answer(JSCContext* context, const char* path, const char* query) const;
@@ -35,6 +35,7 @@ class FileRoute {
  private:
   origin::ContentHandler handler_;
   bool crossOriginIsolated_;
+  mutable origin::HttpDateClock date_;  // the main thread's only
 };
 
 }  // namespace cabinet::extension

@@ -10,7 +10,7 @@ performance.setResourceTimingBufferSize(100000);
 
 const networkFetches = (win, url) =>
   win.performance.getEntriesByName(
-    new URL(typeof url === "string" ? url : url.url, win.location.href).href.split("#")[0]).length;
+    new URL(typeof url === "string" ? url : url.url, win.document.baseURI).href.split("#")[0]).length;
 
 // A short, comparable account of bytes: their length, a checksum and the ends.
 const bytesSeen = (buffer) => {
@@ -124,6 +124,10 @@ const rows = [
   { name: "a query and a fragment", url: "hello.txt?level=3#start", route: true, status: 200 },
   { name: "an absolute URL", url: `${location.origin}/hello.txt`, route: true, status: 200 },
   { name: "a percent-encoded name", url: "with%20space.txt", route: true, status: 200 },
+  { name: "a path from the root", url: "/hello.txt", route: true, status: 200 },
+  { name: "a dot segment", url: "./sub/../hello.txt", route: true, status: 200 },
+  { name: "an empty segment", url: "sub//index.html", route: true },
+  { name: "a URL without its scheme", url: `//${location.host}/hello.txt`, route: true, status: 200 },
   { name: "a missing file", url: "nothing-here.txt", route: true, status: 404 },
   { name: "a dotfile", url: ".hidden.txt", route: true, status: 404 },
   { name: "an encoded dot-dot, which the URL resolves", url: "sub/%2e%2e/hello.txt", route: true, status: 200 },
@@ -167,6 +171,22 @@ const rows = [
 ];
 
 for (const row of rows) test(`fetch, ${row.name}: the same both ways`, () => compare(row));
+
+// Relative paths resolve against the document's base URL, which the page may
+// change at any time.
+test("fetch, under a <base> of a subfolder: the same both ways", async () => {
+  const base = document.createElement("base");
+  base.href = "sub/";
+  document.head.appendChild(base);
+  try {
+    const seenThere = await compare({ name: "under the base", url: "index.html", route: true, status: 200 });
+    eq(seenThere.url, `${location.origin}/sub/index.html`);
+  } finally {
+    base.remove();
+  }
+  eq((await compare({ name: "after the base", url: "hello.txt", route: true, status: 200 })).url,
+    `${location.origin}/hello.txt`);
+});
 
 test("fetch, a file changed on disk between two fetches: the new bytes", async () => {
   const row = { name: "changing", url: "changing.txt", route: true };
@@ -302,6 +322,10 @@ const xhrRows = [
   { name: "responseType blob", url: "data.json", type: "blob", route: true, status: 200 },
   { name: "responseType document", url: "sub/", type: "document", route: false, status: 200 },
   { name: "an XML file with responseType \"\"", url: "level.xml", route: false, status: 200 },
+  { name: "a path from the root", url: "/hello.txt", route: true, status: 200 },
+  { name: "a dot segment", url: "./sub/../hello.txt", route: true, status: 200 },
+  { name: "an empty segment", url: "sub//index.html", route: true },
+  { name: "a URL without its scheme", url: `//${location.host}/hello.txt`, route: true, status: 200 },
   { name: "a missing file", url: "nothing-here.txt", route: true, status: 404 },
   { name: "a dotfile", url: ".hidden.txt", route: true, status: 404 },
   { name: "a link out of the root", url: "outside-link.txt", route: true, status: 404 },
