@@ -1,6 +1,9 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """check-doc-commands on small trees, one fault each: the check must name it."""
-import concurrent.futures
+import contextlib
+import importlib.machinery
+import importlib.util
+import io
 import os
 import subprocess
 import sys
@@ -84,29 +87,61 @@ CASES = [
 ]
 
 
+def load_check():
+    loader = importlib.machinery.SourceFileLoader("check_doc_commands", CHECK)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+    loader.exec_module(module)
+    return module
+
+
+# The cases run in this one interpreter, against one BuildFacts: the build's
+# test list and --help are asked once, not once a case.
+CHECKER = load_check()
+FACTS = CHECKER.BuildFacts(os.path.abspath(BUILD))
+
+
+def write_tree(top, readme):
+    for rel, text in dict(TREE, **{"README.md": readme}).items():
+        os.makedirs(os.path.dirname(os.path.join(top, rel)), exist_ok=True)
+        with open(os.path.join(top, rel), "w") as f:
+            f.write(text)
+
+
 def check(readme):
     with tempfile.TemporaryDirectory() as top:
-        for rel, text in dict(TREE, **{"README.md": readme}).items():
-            os.makedirs(os.path.dirname(os.path.join(top, rel)), exist_ok=True)
-            with open(os.path.join(top, rel), "w") as f:
-                f.write(text)
+        write_tree(top, readme)
+        output = io.StringIO()
+        with contextlib.redirect_stdout(output):
+            status = CHECKER.main([top, BUILD], FACTS)
+        return status, output.getvalue()
+
+
+def check_as_a_command(readme):
+    with tempfile.TemporaryDirectory() as top:
+        write_tree(top, readme)
         run = subprocess.run([CHECK, top, BUILD], capture_output=True, text=True, timeout=300)
         return run.returncode, run.stdout + run.stderr
 
 
 failed = 0
-# The cases are independent trees: checked side by side, reported in order.
-with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
-    good = pool.submit(check, GOOD)
-    results = list(pool.map(lambda case: check(GOOD + "\n" + case[1]), CASES))
-status, output = good.result()
+status, output = check(GOOD)
 if status != 0:
     print(f"FAILED: a good page is refused:\n{output}")
     failed = 1
-for (what, readme, expected), (status, output) in zip(CASES, results):
+for what, readme, expected in CASES:
+    status, output = check(GOOD + "\n" + readme)
     if status == 0 or expected not in output:
         print(f"FAILED: {what}: expected a failure saying {expected!r}, got status {status}:\n{output}")
         failed = 1
     else:
         print(f"ok: {what}")
+# The command itself: its status and what it prints, for one faulty page.
+what, readme, expected = CASES[0]
+status, output = check_as_a_command(GOOD + "\n" + readme)
+if status != 1 or expected not in output:
+    print(f"FAILED: the command on {what}: expected status 1 saying {expected!r}, "
+          f"got status {status}:\n{output}")
+    failed = 1
+else:
+    print(f"ok: the command on {what}")
 sys.exit(failed)

@@ -576,9 +576,12 @@ TEST_F(DownloaderTest, BrokenTransfersLeaveNothingBehind) {
       Running& one =
           running.emplace_back(Running{&c, progress, "keep-" + n + ".bin", "new-" + n, nullptr});
       writeFile(root_ / "Documents" / one.kept, "precious");
+      // A download with progress has its idle time checked about once a
+      // second (its transfer's own wait), so any limit under a second ends
+      // it at about a second; one of a second fell either side, at one or two.
       one.call = makeCall({{"url", c.url},
                            {"path", progress ? one.kept : one.fresh + "/fresh.bin"},
-                           {"connectTimeout", 1000},
+                           {"connectTimeout", 500},
                            {"progress", progress}});
       downloader_.download(one.call, context());
     }

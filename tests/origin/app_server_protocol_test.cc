@@ -38,11 +38,6 @@ class AppServerProtocol : public ::testing::Test {
     std::filesystem::create_symlink("../outside/secret.txt", dir.root() / "leak.txt");
     dir.write(dir.root() / "Build" / "game.js.gz", gzipOf("var a = 1;\n") + gzipOf("var b = 2;\n"));
     dir.write(dir.root() / "broken.js.gz", "this is no gzip stream");
-    big = sample(2 * 1024 * 1024);
-    dir.write(dir.root() / "tail.data.gz", gzipOf(big) + "junk");
-    const std::string br = brotliOf(big);
-    dir.write(dir.root() / "cut.wasm.br", br.substr(0, br.size() / 2));
-    dir.write(dir.root() / "tail.wasm.br", br + "junk");
     auto started = AppServer::start({.webRoot = dir.root()});
     ASSERT_TRUE(started) << started.error().message;
     server = std::move(started.value());
@@ -54,8 +49,17 @@ class AppServerProtocol : public ::testing::Test {
     return method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
   }
 
+  // Streams of 2 MB, long enough to break after their first bytes are sent;
+  // made by the one test that reads them, as compressing them takes a while.
+  void writeLongStreams() {
+    const std::string big = sample(2 * 1024 * 1024);
+    dir.write(dir.root() / "tail.data.gz", gzipOf(big) + "junk");
+    const std::string br = brotliOf(big);
+    dir.write(dir.root() / "cut.wasm.br", br.substr(0, br.size() / 2));
+    dir.write(dir.root() / "tail.wasm.br", br + "junk");
+  }
+
   TempRoot dir;
-  std::string big;
   std::unique_ptr<AppServer> server;
   std::string host;
 };
@@ -160,6 +164,7 @@ TEST_F(AppServerProtocol, HeadAnswersWhatGetWould) {
 }
 
 TEST_F(AppServerProtocol, DecodedBodiesAreWholeOrVisiblyBroken) {
+  writeLongStreams();
   const Row rows[] = {
       {"every gzip member", ask("GET", "/Build/game.js.gz"), 200, "var a = 1;\nvar b = 2;\n"},
       {"broken from its start: 500 before any byte", ask("GET", "/broken.js.gz"), 500},

@@ -235,12 +235,15 @@ TEST_F(AppServerTest, StreamsFilesLargerThanOneChunk) {
 TEST_F(AppServerTest, PrecompressedFiles) {
   std::string wasm("\0asm\1\0\0\0", 8);
   for (int i = 0; wasm.size() < 2 * 1024 * 1024 + 5; ++i) wasm += "chunk " + std::to_string(i % 97);
-  dir.write(dir.root() / "Build/game.wasm.br", brotliOf(wasm));
+  // Compressed once each: the cases compare against these bytes.
+  const std::string br = brotliOf(wasm);
+  const std::string gz = gzipOf(wasm);
+  dir.write(dir.root() / "Build/game.wasm.br", br);
   dir.write(dir.root() / "Build/game.framework.js.gz", gzipOf("var framework = 1;"));
-  dir.write(dir.root() / "Build/game.data.gz", gzipOf(wasm));
+  dir.write(dir.root() / "Build/game.data.gz", gz);
   dir.write(dir.root() / "saves.tar.gz", "not decoded");
   dir.write(dir.root() / "broken.wasm.br", "this is no brotli stream at all");
-  dir.write(dir.root() / "cut.js.gz", gzipOf(wasm).substr(0, 1000));
+  dir.write(dir.root() / "cut.js.gz", gz.substr(0, 1000));
 
   struct Case {
     const char* path;
@@ -250,20 +253,16 @@ TEST_F(AppServerTest, PrecompressedFiles) {
     std::string body;
   };
   const Case cases[] = {
-      {"Build/game.wasm.br",
-       {"Accept-Encoding: gzip, deflate, br"},
-       "application/wasm",
-       "br",
-       brotliOf(wasm)},
+      {"Build/game.wasm.br", {"Accept-Encoding: gzip, deflate, br"}, "application/wasm", "br", br},
       {"Build/game.wasm.br", {}, "application/wasm", "", wasm},
       {"Build/game.wasm.br", {"Accept-Encoding: gzip"}, "application/wasm", "", wasm},
       {"Build/game.wasm.br", {"Accept-Encoding: br;q=0, *"}, "application/wasm", "", wasm},
-      {"Build/game.wasm.br", {"Accept-Encoding: *"}, "application/wasm", "br", brotliOf(wasm)},
+      {"Build/game.wasm.br", {"Accept-Encoding: *"}, "application/wasm", "br", br},
       {"Build/game.wasm.br",
        {"Accept-Encoding: br", "Range: bytes=0-3"},
        "application/wasm",
        "br",
-       brotliOf(wasm)},
+       br},
       {"Build/game.wasm.br", {"Range: bytes=0-3"}, "application/wasm", "", wasm},
       {"Build/game.framework.js.gz",
        {"Accept-Encoding: gzip"},

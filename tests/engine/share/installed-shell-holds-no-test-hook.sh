@@ -15,9 +15,15 @@ installed=$(find "$stage" -type f -name cabinet -perm -u+x)
 [ -n "$installed" ] || { echo "FAIL: no cabinet was installed"; exit 1; }
 
 status=0
+# One pass over the installed files for every marker (they are tens of MB);
+# only the files it finds are searched again, marker by marker.
+patterns=()
+for marker in "${markers[@]}"; do patterns+=(-e "$marker"); done
+holding=$(grep -r -l -F "${patterns[@]}" "$stage" "$shell")
 for marker in "${markers[@]}"; do
   grep -q -F -- "$marker" "$test_shell" || { echo "FAIL: the test build lacks $marker"; status=1; }
-  found=$(grep -r -l -F -- "$marker" "$stage" "$shell")
+  found=
+  [ -z "$holding" ] || found=$(printf '%s\n' "$holding" | xargs -d '\n' grep -l -F -- "$marker")
   [ -z "$found" ] || { echo "FAIL: $marker is in $found"; status=1; }
 done
 [ "$status" = 0 ] && echo "no test hook in: $installed $shell"

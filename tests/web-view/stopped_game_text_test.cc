@@ -1,4 +1,4 @@
-#include "cabinet/webview/stopped_game_screen.h"
+#include "cabinet/webview/stopped_game_text.h"
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>

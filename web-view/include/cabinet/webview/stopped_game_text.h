@@ -1,0 +1,39 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// What the stopped-game screen says and how a pad moves on it, apart from
+// its widgets: these load no GTK and are tested without a display.
+
+namespace cabinet::webview {
+
+// Where a player whose game stopped can turn; empty fields are left out.
+struct StoppedGameHelp {
+  std::string gameTitle;
+  std::string homepage;
+  std::string developerName;
+  std::string developerEmail;
+  std::filesystem::path consoleLog;  // what the game printed
+};
+
+// The words of the screen.
+struct StoppedGameText {
+  std::string heading;
+  std::string what;               // what happened, in a player's words
+  std::vector<std::string> help;  // one line each
+};
+
+StoppedGameText stoppedGameText(const StoppedGameHelp& help,
+                                WebKitWebProcessTerminationReason reason);
+
+// What a gamepad button does on the screen.
+enum class GamepadAction { None, Confirm, Previous, Next };
+// `button` is a Linux input event code, as libmanette reports it.
+GamepadAction gamepadButtonAction(std::uint16_t button);
+
+}  // namespace cabinet::webview
