@@ -1,15 +1,15 @@
 #include "plain_connection.h"
 
+#include <sys/sendfile.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 
 #include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "cabinet/base/fd_io.h"
 #include "cabinet/base/object_ptr.h"
+#include "cabinet/base/unique_fd.h"
 #include "cabinet/origin/http_date.h"
 #include "plain_request.h"
 
@@ -37,6 +37,10 @@ class PlainConnection {
     source_ = reinterpret_cast<Source*>(g_source_new(&funcs, sizeof(Source)));
     source_->connection = this;
     tag_ = g_source_add_unix_fd(&source_->base, fd_, G_IO_IN);
+    // A source GLib may not re-enter has its descriptor taken out of the
+    // poll set and put back around every dispatch, each time waking the
+    // loop through its eventfd; nothing here runs a loop of its own.
+    g_source_set_can_recurse(&source_->base, TRUE);
     g_source_attach(&source_->base, context);
   }
   ~PlainConnection() {
@@ -100,14 +104,11 @@ class PlainConnection {
         static_cast<ssize_t>(request->headLength))
       return false;
     pending_ = plainAnswerHead(response, serving_.crossOriginIsolated, date_.now());
-    const std::size_t headSize = pending_.size();
     if (response.file) {
-      pending_.resize(headSize + response.length);
-      const base::FdTransfer got =
-          base::readFull(response.file.get(), pending_.data() + headSize, response.length,
-                         static_cast<off_t>(response.offset));
-      // The file shrank or failed under us: the promised length cannot be met.
-      if (got.bytes != response.length) return false;
+      // The body goes from the page cache to the socket by sendfile: no copy here.
+      body_ = std::move(response.file);
+      bodyOffset_ = static_cast<off_t>(response.offset);
+      bodyLeft_ = response.length;
     } else if (request->method != "HEAD") {
       pending_ += response.text;
     }
@@ -116,19 +117,32 @@ class PlainConnection {
 
   bool flush() {
     while (sent_ < pending_.size()) {
+      const int more = bodyLeft_ > 0 ? MSG_MORE : 0;
       const ssize_t n = ::send(fd_, pending_.data() + sent_, pending_.size() - sent_,
-                               MSG_NOSIGNAL | MSG_DONTWAIT);
+                               MSG_NOSIGNAL | MSG_DONTWAIT | more);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno == EAGAIN) {
-        g_source_modify_unix_fd(&source_->base, tag_, G_IO_OUT);
+        watch(G_IO_OUT);
         return true;
       }
       if (n <= 0) return false;
       sent_ += static_cast<std::size_t>(n);
     }
+    while (bodyLeft_ > 0) {
+      const ssize_t n = ::sendfile(fd_, body_.get(), &bodyOffset_, bodyLeft_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) {
+        watch(G_IO_OUT);
+        return true;
+      }
+      // The file shrank or failed under us: the promised length cannot be met.
+      if (n <= 0) return false;
+      bodyLeft_ -= static_cast<std::uint64_t>(n);
+    }
+    body_ = {};
     pending_.clear();
     sent_ = 0;
-    g_source_modify_unix_fd(&source_->base, tag_, G_IO_IN);
+    watch(G_IO_IN);
     serving_.listener->idle(remote_.get());
     if (close_) {
       ::shutdown(fd_, SHUT_WR);
@@ -137,17 +151,24 @@ class PlainConnection {
     return true;
   }
 
+  // Changing what the source waits for wakes its loop: only when it changes.
+  void watch(GIOCondition events) {
+    if (events == watching_) return;
+    watching_ = events;
+    g_source_modify_unix_fd(&source_->base, tag_, events);
+  }
+
   // The file is there but no descriptor is: asked again shortly, as the
   // library's path does, and answered 503 once that has gone on too long.
   void waitForDescriptors() {
-    g_source_modify_unix_fd(&source_->base, tag_, GIOCondition(0));
+    watch(GIOCondition(0));
     retry_ = g_timeout_source_new(kOutOfResourcesRetryMs);
     g_source_set_callback(
         retry_,
         [](gpointer data) -> gboolean {
           auto* self = static_cast<PlainConnection*>(data);
           g_source_unref(std::exchange(self->retry_, nullptr));
-          g_source_modify_unix_fd(&self->source_->base, self->tag_, G_IO_IN);
+          self->watch(G_IO_IN);
           return G_SOURCE_REMOVE;
         },
         this, nullptr);
@@ -168,10 +189,14 @@ class PlainConnection {
   glib::ObjectPtr<GSocketAddress> remote_;
   Source* source_ = nullptr;
   gpointer tag_ = nullptr;
+  GIOCondition watching_ = G_IO_IN;
   GSource* retry_ = nullptr;  // while waiting for descriptors
   int waits_ = 0;
   std::string pending_;  // the answer being sent
   std::size_t sent_ = 0;
+  base::UniqueFd body_;  // the file whose bytes follow the head
+  off_t bodyOffset_ = 0;
+  std::uint64_t bodyLeft_ = 0;
   bool close_ = false;
   HttpDateClock date_;
 };

@@ -2,8 +2,10 @@
 // hostile or careless client puts on the wire, and what must come back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cabinet/origin/app_server.h"
@@ -302,6 +304,43 @@ TEST_F(AppServerProtocol, ContentTypeByTheFileName) {
                   "var loader;",
                   {{"content-type", "text/javascript; charset=utf-8"}, {"content-encoding", ""}}});
   for (const Row& row : rows) check(row, server->port());
+}
+
+// A client slower than the server: answers of a file near the plain path's
+// bound, asked for on one connection more times than the socket buffers
+// hold, come whole and in order as the client reads them.
+TEST_F(AppServerProtocol, SlowReaderGetsEveryByte) {
+  const std::string body = sample(1000 * 1024);
+  dir.write(dir.root() / "level.bin", body);
+  const int fd = rawhttp::connectTo(server->port());
+  ASSERT_GE(fd, 0);
+  const std::size_t asks = 8;
+  std::string gets;
+  for (std::size_t i = 0; i < asks; ++i)
+    gets += "GET /level.bin HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+  ASSERT_TRUE(rawhttp::sendAll(fd, gets));
+  // Read only once the server has met a full socket.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  timeval patience{.tv_sec = 5, .tv_usec = 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  std::string in;
+  std::vector<char> piece(1 << 16);
+  for (;;) {
+    const ssize_t n = ::recv(fd, piece.data(), piece.size(), 0);
+    if (n <= 0) break;
+    in.append(piece.data(), static_cast<std::size_t>(n));
+    if (in.size() < asks * body.size()) continue;
+    const auto answers = rawhttp::parse(in, false);
+    if (answers.size() == asks && answers.back().complete) break;
+  }
+  ::close(fd);
+  const auto answers = rawhttp::parse(in, false);
+  ASSERT_EQ(answers.size(), asks);
+  for (const auto& answer : answers) {
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.complete);
+    EXPECT_TRUE(answer.body == body) << "a body of " << answer.body.size() << " bytes differs";
+  }
 }
 
 }  // namespace
