@@ -61,6 +61,7 @@ class AppDelegate {
   SceneRecord* frontScene();
   void sceneClosed(SceneRecord* record);
   void takeScreenshot(SceneRecord& record);
+  void useIconOnceCommitted(SceneRecord& record);
   void screenshotFinished(Result<> saved);
 
   Shell& shell_;

@@ -18,7 +18,6 @@
 #include "shell_configuration.h"
 #include "sound_identity.h"
 #include "storage_container.h"
-#include "window_icon.h"
 
 namespace cabinet::app {
 namespace {
@@ -86,7 +85,6 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   // in the environment before its first web process starts. Threads need it;
   // it is safe only in a cross-origin isolated page.
   if (configuration.crossOriginIsolated) g_setenv("JSC_useSharedArrayBuffer", "1", TRUE);
-  useWindowIcon(configuration.appId, configuration.icon);
 
   if (std::error_code error = createStorageContainer(configuration.dataDir)) {
     std::cerr << "cabinet: cannot create the storage folders in " << configuration.dataDir.string()
