@@ -179,20 +179,6 @@
     return { __proto__: null, answer, href: target.href };
   };
 
-  const describeAsFetched = (response, href) => {
-    defineProperty(response, "url", { __proto__: null, value: href, configurable: true });
-    defineProperty(response, "type", { __proto__: null, value: "basic", configurable: true });
-    const cloneOf = responseClone;
-    defineProperty(response, "clone", {
-      __proto__: null, writable: true, configurable: true,
-      value: function clone() {
-        const copy = apply(cloneOf, this, []);
-        return this === response ? describeAsFetched(copy, href) : copy;
-      },
-    });
-    return response;
-  };
-
   // The body as a stream of the route's own: nothing is queued until the
   // page reads (the engine would copy a buffer body whole the moment its
   // stream is asked for). With a signal, a body not read yet ends with the
@@ -262,15 +248,19 @@
     });
   };
 
-  // A read with no signal and a body of up to a megabyte (nearly every read
-  // of a game's files) gets the engine's Response over the route's bytes,
-  // its prototype one of the route's own in front of Response.prototype: it
-  // reports the response as fetched (url, type), and arrayBuffer() hands the
-  // route's buffer over whole where the engine would copy it, after which the
-  // body reads as used. A record per response, no property defined on it,
-  // and no stream made unless the page asks for one.
+  // Every answer is the engine's Response with a prototype of the route's own
+  // in front of Response.prototype, which reports it as fetched (url, type)
+  // from a record per response: no property is defined on it. A read with
+  // no signal and a body of up to a megabyte (nearly every read of a game's
+  // files) has the route's bytes as its body, no stream made unless the page
+  // asks for one, and arrayBuffer() hands that buffer over whole where the
+  // engine would copy it, after which the body reads as used. Larger bodies
+  // and reads with a signal have a stream of the route's own.
   const wholeBodyLimit = 1 << 20;
-  const records = construct(WeakMapConstructor, []);  // response -> {href, bytes, handed, streamed}
+  const records = construct(WeakMapConstructor, []);
+  // bytes: the body's Uint8Array while it may still be handed over.
+  const remember = (response, href, bytes) => apply(mapSet, records, [response,
+    { __proto__: null, href, bytes, handed: false, streamed: false, stream: null }]);
   const recordOf = (value) => (value !== null && typeof value === "object" ? apply(mapGet, records, [value]) : undefined);
   const responseUrl = getter(Response.prototype, "url");
   const responseType = getter(Response.prototype, "type");
@@ -334,7 +324,7 @@
     // The two bodies share the route's bytes now: neither hands them over.
     record.bytes = null;
     setPrototypeOf(copy, routedPrototype);
-    apply(mapSet, records, [copy, { __proto__: null, href: record.href, bytes: null, handed: false, streamed: false, stream: null }]);
+    remember(copy, record.href, null);
     return copy;
   });
   function RoutedResponse() {}  // only its prototype is used, as the new target
@@ -345,14 +335,13 @@
     const init = { __proto__: null, status: answer.status, statusText: answer.statusText, headers: answer.headers };
     if (signal === null && answer.body.length <= wholeBodyLimit) {
       const response = construct(ResponseConstructor, [answer.body, init], RoutedResponse);
-      apply(mapSet, records, [response,
-        { __proto__: null, href: found.href, bytes: answer.body, handed: false, streamed: false, stream: null }]);
+      remember(response, found.href, answer.body);
       return response;
     }
     const state = { __proto__: null, aborted: false };
     const stream = bodyStream(answer.body, signal, state);
-    const response = construct(ResponseConstructor, [stream, init]);
-    describeAsFetched(response, found.href);
+    const response = construct(ResponseConstructor, [stream, init], RoutedResponse);
+    remember(response, found.href, null);
     fastArrayBuffer(response, stream, answer.body);
     if (signal !== null) abortingReaders(response, signal, state);
     return response;

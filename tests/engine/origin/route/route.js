@@ -119,17 +119,22 @@ async function compare(row, win = window) {
   return routed;
 }
 
-const rows = [
-  { name: "a plain hit", url: "hello.txt", route: true, status: 200 },
-  { name: "a query and a fragment", url: "hello.txt?level=3#start", route: true, status: 200 },
-  { name: "an absolute URL", url: `${location.origin}/hello.txt`, route: true, status: 200 },
-  { name: "a percent-encoded name", url: "with%20space.txt", route: true, status: 200 },
+// How a request names a file, asked by fetch() and by XMLHttpRequest alike.
+const pathRows = [
   { name: "a path from the root", url: "/hello.txt", route: true, status: 200 },
   { name: "a dot segment", url: "./sub/../hello.txt", route: true, status: 200 },
   { name: "an empty segment", url: "sub//index.html", route: true },
   { name: "a URL without its scheme", url: `//${location.host}/hello.txt`, route: true, status: 200 },
   { name: "a missing file", url: "nothing-here.txt", route: true, status: 404 },
   { name: "a dotfile", url: ".hidden.txt", route: true, status: 404 },
+];
+
+const rows = [
+  { name: "a plain hit", url: "hello.txt", route: true, status: 200 },
+  { name: "a query and a fragment", url: "hello.txt?level=3#start", route: true, status: 200 },
+  { name: "an absolute URL", url: `${location.origin}/hello.txt`, route: true, status: 200 },
+  { name: "a percent-encoded name", url: "with%20space.txt", route: true, status: 200 },
+  ...pathRows,
   { name: "an encoded dot-dot, which the URL resolves", url: "sub/%2e%2e/hello.txt", route: true, status: 200 },
   { name: "an encoded slash", url: "sub/..%2Fhello.txt", route: true, status: 404 },
   // The network writes escapes its own way: such URLs go to the origin.
@@ -322,12 +327,7 @@ const xhrRows = [
   { name: "responseType blob", url: "data.json", type: "blob", route: true, status: 200 },
   { name: "responseType document", url: "sub/", type: "document", route: false, status: 200 },
   { name: "an XML file with responseType \"\"", url: "level.xml", route: false, status: 200 },
-  { name: "a path from the root", url: "/hello.txt", route: true, status: 200 },
-  { name: "a dot segment", url: "./sub/../hello.txt", route: true, status: 200 },
-  { name: "an empty segment", url: "sub//index.html", route: true },
-  { name: "a URL without its scheme", url: `//${location.host}/hello.txt`, route: true, status: 200 },
-  { name: "a missing file", url: "nothing-here.txt", route: true, status: 404 },
-  { name: "a dotfile", url: ".hidden.txt", route: true, status: 404 },
+  ...pathRows,
   { name: "a link out of the root", url: "outside-link.txt", route: true, status: 404 },
   { name: "a folder named without its slash", url: "sub", route: false, status: 200 },
   { name: "an empty file", url: "empty.txt", type: "arraybuffer", route: true, status: 200 },
