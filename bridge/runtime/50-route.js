@@ -265,7 +265,8 @@
   const responseUrl = getter(Response.prototype, "url");
   const responseType = getter(Response.prototype, "type");
   const bodyReaders = ["blob", "bytes", "formData", "json", "text"];
-  const usedBody = () => rejected(construct(TypeErrorConstructor, ["Body is disturbed or locked"]));
+  const usedBodyError = () => construct(TypeErrorConstructor, ["Body is disturbed or locked"]);
+  const usedBody = () => rejected(usedBodyError());
   const usedStream = () => {
     const stream = construct(ReadableStreamConstructor, [{ __proto__: null, start(controller) { apply(streamClose, controller, []); } }]);
     apply(streamGetReader, stream, []);
@@ -319,7 +320,7 @@
   ownMember("clone", function clone() {
     const record = recordOf(this);
     if (record === undefined) return apply(responseClone, this, []);
-    if (record.handed) throw construct(TypeErrorConstructor, ["Body is disturbed or locked"]);
+    if (record.handed) throw usedBodyError();
     const copy = apply(responseClone, this, []);
     // The two bodies share the route's bytes now: neither hands them over.
     record.bytes = null;
