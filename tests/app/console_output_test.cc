@@ -44,6 +44,14 @@ TEST(EngineNoise, TellsTheEngineFromTheGame) {
        "execute child process \u201cdbus-launch\u201d (No such file or directory)",
        true},
       {"(cabinet:12): GLib-GIO-WARNING **: Cannot autolaunch D-Bus without X11 $DISPLAY", true},
+      // No accessibility bus, as on a fresh Debian 12 without at-spi2-core.
+      {"(org.cabinet.StarCatcher:4649): Gtk-WARNING **: 19:40:28.964: Unable to acquire the "
+       "address of the accessibility bus: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: "
+       "The name org.a11y.Bus was not provided by any .service files.",
+       true},
+      {"** (process:2): WARNING **: 19:40:29.879: Can't connect to a11y bus: Could not connect: No "
+       "such file or directory",
+       true},
       // What the game, the page's runtime and the shell say is kept.
       {"cabinet: the game's page ended (the web process crashed or was killed); loading the game "
        "again",
