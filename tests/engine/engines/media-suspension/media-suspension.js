@@ -15,13 +15,16 @@ const describe = (item) =>
     : `state ${item.state}, currentTime ${item.currentTime}`;
 // Each takes the items by name, so a failure says which one. The items are
 // checked side by side: each has its own clock, and a loaded machine takes a
-// while to start or stop each of them (a generous wait, no timing checked).
+// while to start or stop each of them (a generous wait, no timing checked:
+// ten elements starting at once under the sanitizers beside a full test run
+// have taken more than 20 s).
+const settleMs = 60000;
 async function waitRunning(what, items) {
   await Promise.all(Object.entries(items).map(async ([name, item]) => {
     const label = `${what}: ${name}`;
-    await waitFor(() => sounding(item), 20000, label);
+    await waitFor(() => sounding(item), settleMs, label);
     try {
-      await Sound.waitMoving(() => item.currentTime, label, 20000);
+      await Sound.waitMoving(() => item.currentTime, label, settleMs);
     } catch (e) {
       throw new Error(`${e.message} (${describe(item)})`);
     }
@@ -31,7 +34,7 @@ async function waitStopped(what, items) {
   await Promise.all(Object.entries(items).map(async ([name, item]) => {
     const label = `${what}: ${name}`;
     await waitFor(() => (item instanceof HTMLMediaElement ? item.paused : item.state === "suspended"),
-                  20000, label);
+                  settleMs, label);
     ok(!(await Sound.moves(() => item.currentTime)), `${label}: its clock stopped (${describe(item)})`);
   }));
 }
