@@ -43,9 +43,6 @@ class AppDelegate {
   // Runs the main loop until the last window closes; answers the exit status.
   int run(const char* programName);
 
-  // Windows belong to scenes: the application delegate never sets one.
-  glib::ObjectPtr<GtkWindow> window;
-
  private:
   struct SceneRecord;
 
