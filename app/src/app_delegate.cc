@@ -1,16 +1,15 @@
 #include "app_delegate.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "gtk_scene.h"
 #include "main_view_controller.h"
+#include "process_wide_state.h"
 #include "screenshot.h"
 #include "shell.h"
-#include "window_icon.h"
 #include "window_lifecycle_watcher.h"
 
 namespace cabinet::app {
@@ -165,33 +164,13 @@ AppDelegate::SceneRecord& AppDelegate::connectScene(const SceneConnectionOptions
   return scene;
 }
 
-// Looking the icon up reads the icon theme's folders whole (some 30 ms): that
-// waits until the game's page has committed, off the way to its first frame.
-// GTK gives windows that are already open the new default icon too.
+// The default icon is the process's: only the game the process was started for sets it.
 void AppDelegate::useIconOnceCommitted(SceneRecord& record) {
+  ProcessWideState* process = shell_.process();
+  if (!process) return;
   auto* controller =
       dynamic_cast<MainViewController*>(record.delegate->window->rootViewController());
-  WebKitWebView* view = controller ? controller->webView() : nullptr;
-  if (!view) {
-    useWindowIcon(configuration_.appId, configuration_.icon);
-    return;
-  }
-  struct Pending {
-    std::string appId;
-    std::optional<std::filesystem::path> icon;
-    gulong handler = 0;
-  };
-  auto* pending = new Pending{configuration_.appId, configuration_.icon};
-  pending->handler = g_signal_connect_data(
-      view, "load-changed",
-      G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-        if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
-        auto* pending = static_cast<Pending*>(data);
-        useWindowIcon(pending->appId, pending->icon);
-        g_signal_handler_disconnect(view, pending->handler);  // frees `pending`
-      }),
-      pending, [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); },
-      GConnectFlags(0));
+  process->useGameIconOnceCommitted(controller ? controller->webView() : nullptr);
 }
 
 AppDelegate::SceneRecord* AppDelegate::frontScene() {

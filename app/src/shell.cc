@@ -7,10 +7,12 @@
 
 namespace cabinet::app {
 
-Shell::Shell(ShellConfiguration configuration, std::vector<bridge::ServiceFactory> extraServices)
+Shell::Shell(ShellConfiguration configuration, std::vector<bridge::ServiceFactory> extraServices,
+             ProcessWideState* process)
     : configuration_(std::move(configuration)),
       downloads_(std::make_shared<files::DownloadEngine>()),
-      services_(shippedServices(downloads_)) {
+      services_(shippedServices(downloads_)),
+      process_(process) {
   for (auto& factory : extraServices) services_.push_back(std::move(factory));
   instance_.appId = configuration_.appId;
   instance_.webRoot = configuration_.webRoot;

@@ -15,16 +15,21 @@ namespace cabinet::app {
 
 class AppDelegate;
 class MainViewController;
+class ProcessWideState;
 
 // One running game and all it owns: its configuration, its server, its web
 // context (with its secret and service table), its download engine, its
 // application notifications and its windows (the application delegate's
 // scenes). Made by runApplication and handed to what needs it; nothing of it
-// is process-wide, so two can live in one process. Main thread.
+// is process-wide (that is ProcessWideState's), so two can live in one
+// process. Main thread.
 class Shell {
  public:
-  // `extraServices` are registered beside the shipped ones (test builds).
-  Shell(ShellConfiguration configuration, std::vector<bridge::ServiceFactory> extraServices = {});
+  // `extraServices` are registered beside the shipped ones (test builds);
+  // `process` is the state of the process this game was started for, none
+  // when the Shell is one of several.
+  Shell(ShellConfiguration configuration, std::vector<bridge::ServiceFactory> extraServices = {},
+        ProcessWideState* process = nullptr);
   ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
@@ -47,6 +52,8 @@ class Shell {
   // The root view controller of a new window of this game. Only once serving.
   std::shared_ptr<MainViewController> makeViewController();
 
+  ProcessWideState* process() const noexcept { return process_; }
+
  private:
   ShellConfiguration configuration_;
   NotificationCenter notifications_;
@@ -55,6 +62,7 @@ class Shell {
   bridge::InstanceConfiguration instance_;
   std::unique_ptr<origin::AppServer> server_;
   std::unique_ptr<bridge::WebContext> webContext_;
+  ProcessWideState* process_;
   // Last, so gone first: the windows, their pages and services, before the
   // context, server and download engine they use.
   std::unique_ptr<AppDelegate> delegate_;
