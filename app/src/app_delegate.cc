@@ -27,7 +27,15 @@ AppDelegate::AppDelegate(Shell& shell)
       configuration_(shell.configuration()),
       applicationState_(shell.notifications()) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+  // The application may outlive the delegate: nothing of it may call back here.
+  if (!application_) return;
+  GApplication* app = G_APPLICATION(application_.get());
+  g_signal_handlers_disconnect_by_data(app, this);
+  if (GAction* action = g_action_map_lookup_action(G_ACTION_MAP(app), kUserActivityAction))
+    g_signal_handlers_disconnect_by_data(action, this);
+  g_action_map_remove_action(G_ACTION_MAP(app), kUserActivityAction);
+}
 
 int AppDelegate::run(const char* programName) {
   GApplicationFlags flags = G_APPLICATION_HANDLES_OPEN;
@@ -53,6 +61,7 @@ int AppDelegate::run(const char* programName) {
   for (std::string& url : urls) argv.push_back(url.data());
   argv.push_back(nullptr);
   const int status = g_application_run(app, static_cast<int>(argv.size() - 1), argv.data());
+  screenshot_.reset();
   scenes_.clear();
   closing_.clear();
   if (serving_ && configuration_.screenshot && !screenshotFinished_) {
@@ -198,13 +207,7 @@ void AppDelegate::sceneClosed(SceneRecord* record) {
   closing->watcher.reset();
   // The window is still being taken down: let its controller go once that is over.
   closing_.push_back(std::move(closing));
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        static_cast<AppDelegate*>(data)->closing_.clear();
-        return G_SOURCE_REMOVE;
-      },
-      this, nullptr);
+  shell_.later([this] { closing_.clear(); });
 }
 
 void AppDelegate::takeScreenshot(SceneRecord& record) {
@@ -216,16 +219,12 @@ void AppDelegate::takeScreenshot(SceneRecord& record) {
     g_application_quit(G_APPLICATION(application_.get()));
     return;
   }
-  saveScreenshotWhenShown(record.window, controller->webView(), *configuration_.screenshot,
-                          [this](Result<> saved) { screenshotFinished(std::move(saved)); });
+  screenshot_ =
+      saveScreenshotWhenShown(record.window, controller->webView(), *configuration_.screenshot,
+                              [this](Result<> saved) { screenshotFinished(std::move(saved)); });
   // A page that never shows must not keep a headless run waiting for ever.
-  g_timeout_add_seconds(
-      kScreenshotTimeoutSeconds,
-      [](gpointer data) -> gboolean {
-        static_cast<AppDelegate*>(data)->screenshotFinished(fail("the page did not show in time"));
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  shell_.later([this] { screenshotFinished(fail("the page did not show in time")); },
+               kScreenshotTimeout);
 }
 
 void AppDelegate::screenshotFinished(Result<> saved) {

@@ -45,8 +45,15 @@ Result<> Shell::serve() {
 int Shell::run(const char* programName) {
   delegate_ = std::make_unique<AppDelegate>(*this);
   const int status = delegate_->run(programName);
+  work_.clear();
   delegate_.reset();
   return status;
+}
+
+void Shell::later(std::function<void()> work, std::chrono::milliseconds delay) {
+  std::erase_if(work_, [](const glib::Source& source) { return !source.pending(); });
+  work_.push_back(delay.count() > 0 ? glib::Source::after(delay, std::move(work))
+                                    : glib::Source::idle(std::move(work)));
 }
 
 std::shared_ptr<MainViewController> Shell::makeViewController() {
