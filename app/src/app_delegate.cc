@@ -1,16 +1,15 @@
 #include "app_delegate.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "gtk_scene.h"
 #include "main_view_controller.h"
+#include "process_wide_state.h"
 #include "screenshot.h"
 #include "shell.h"
-#include "window_icon.h"
 #include "window_lifecycle_watcher.h"
 
 namespace cabinet::app {
@@ -28,7 +27,15 @@ AppDelegate::AppDelegate(Shell& shell)
       configuration_(shell.configuration()),
       applicationState_(shell.notifications()) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+  // The application may outlive the delegate: nothing of it may call back here.
+  if (!application_) return;
+  GApplication* app = G_APPLICATION(application_.get());
+  g_signal_handlers_disconnect_by_data(app, this);
+  if (GAction* action = g_action_map_lookup_action(G_ACTION_MAP(app), kUserActivityAction))
+    g_signal_handlers_disconnect_by_data(action, this);
+  g_action_map_remove_action(G_ACTION_MAP(app), kUserActivityAction);
+}
 
 int AppDelegate::run(const char* programName) {
   GApplicationFlags flags = G_APPLICATION_HANDLES_OPEN;
@@ -54,6 +61,7 @@ int AppDelegate::run(const char* programName) {
   for (std::string& url : urls) argv.push_back(url.data());
   argv.push_back(nullptr);
   const int status = g_application_run(app, static_cast<int>(argv.size() - 1), argv.data());
+  screenshot_.reset();
   scenes_.clear();
   closing_.clear();
   if (serving_ && configuration_.screenshot && !screenshotFinished_) {
@@ -165,33 +173,13 @@ AppDelegate::SceneRecord& AppDelegate::connectScene(const SceneConnectionOptions
   return scene;
 }
 
-// Looking the icon up reads the icon theme's folders whole (some 30 ms): that
-// waits until the game's page has committed, off the way to its first frame.
-// GTK gives windows that are already open the new default icon too.
+// The default icon is the process's: only the game the process was started for sets it.
 void AppDelegate::useIconOnceCommitted(SceneRecord& record) {
+  ProcessWideState* process = shell_.process();
+  if (!process) return;
   auto* controller =
       dynamic_cast<MainViewController*>(record.delegate->window->rootViewController());
-  WebKitWebView* view = controller ? controller->webView() : nullptr;
-  if (!view) {
-    useWindowIcon(configuration_.appId, configuration_.icon);
-    return;
-  }
-  struct Pending {
-    std::string appId;
-    std::optional<std::filesystem::path> icon;
-    gulong handler = 0;
-  };
-  auto* pending = new Pending{configuration_.appId, configuration_.icon};
-  pending->handler = g_signal_connect_data(
-      view, "load-changed",
-      G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-        if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
-        auto* pending = static_cast<Pending*>(data);
-        useWindowIcon(pending->appId, pending->icon);
-        g_signal_handler_disconnect(view, pending->handler);  // frees `pending`
-      }),
-      pending, [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); },
-      GConnectFlags(0));
+  process->useGameIconOnceCommitted(controller ? controller->webView() : nullptr);
 }
 
 AppDelegate::SceneRecord* AppDelegate::frontScene() {
@@ -219,13 +207,7 @@ void AppDelegate::sceneClosed(SceneRecord* record) {
   closing->watcher.reset();
   // The window is still being taken down: let its controller go once that is over.
   closing_.push_back(std::move(closing));
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        static_cast<AppDelegate*>(data)->closing_.clear();
-        return G_SOURCE_REMOVE;
-      },
-      this, nullptr);
+  shell_.later([this] { closing_.clear(); });
 }
 
 void AppDelegate::takeScreenshot(SceneRecord& record) {
@@ -237,16 +219,12 @@ void AppDelegate::takeScreenshot(SceneRecord& record) {
     g_application_quit(G_APPLICATION(application_.get()));
     return;
   }
-  saveScreenshotWhenShown(record.window, controller->webView(), *configuration_.screenshot,
-                          [this](Result<> saved) { screenshotFinished(std::move(saved)); });
+  screenshot_ =
+      saveScreenshotWhenShown(record.window, controller->webView(), *configuration_.screenshot,
+                              [this](Result<> saved) { screenshotFinished(std::move(saved)); });
   // A page that never shows must not keep a headless run waiting for ever.
-  g_timeout_add_seconds(
-      kScreenshotTimeoutSeconds,
-      [](gpointer data) -> gboolean {
-        static_cast<AppDelegate*>(data)->screenshotFinished(fail("the page did not show in time"));
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  shell_.later([this] { screenshotFinished(fail("the page did not show in time")); },
+               kScreenshotTimeout);
 }
 
 void AppDelegate::screenshotFinished(Result<> saved) {

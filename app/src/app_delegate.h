@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct SceneConfiguration {
 SceneConfiguration configurationForConnecting(const SceneSession& session);
 
 class GtkScene;
+class ScreenshotCapture;
 class Shell;
 class WindowLifecycleWatcher;
 
@@ -42,9 +44,6 @@ class AppDelegate {
 
   // Runs the main loop until the last window closes; answers the exit status.
   int run(const char* programName);
-
-  // Windows belong to scenes: the application delegate never sets one.
-  glib::ObjectPtr<GtkWindow> window;
 
  private:
   struct SceneRecord;
@@ -75,7 +74,8 @@ class AppDelegate {
   int exitStatus_ = 0;
   bool screenshotFinished_ = false;
   bool serving_ = false;  // the app's server is up: scenes may load the game
-  static constexpr unsigned kScreenshotTimeoutSeconds = 45;
+  std::unique_ptr<ScreenshotCapture> screenshot_;
+  static constexpr std::chrono::seconds kScreenshotTimeout{45};
 };
 
 }  // namespace cabinet::app

@@ -1,7 +1,6 @@
 #include "cabinet/app/application.h"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,9 +13,9 @@
 #include "console_log.h"
 #include "manifest_check.h"
 #include "output_relay.h"
+#include "process_wide_state.h"
 #include "shell.h"
 #include "shell_configuration.h"
-#include "sound_identity.h"
 #include "storage_container.h"
 
 namespace cabinet::app {
@@ -76,28 +75,22 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   for (const std::string& warning : resolved->warnings) std::cerr << "cabinet: " << warning << "\n";
   ShellConfiguration& configuration = resolved->configuration;
 
-  // On X11 the window's class is the program name: the app id lets the desktop
-  // match the window to the game's desktop entry.
-  g_set_prgname(configuration.appId.c_str());
-  nameSoundStreams(configuration.title, configuration.appId);
+  // Before GTK opens the display and before the first web process.
+  ProcessWideState process(configuration);
   if (!hasDisplay() || !gtk_init_check()) return noDisplay();
-  // The engine defines SharedArrayBuffer only with this option, which must be
-  // in the environment before its first web process starts. Threads need it;
-  // it is safe only in a cross-origin isolated page.
-  if (configuration.crossOriginIsolated) g_setenv("JSC_useSharedArrayBuffer", "1", TRUE);
 
   if (std::error_code error = createStorageContainer(configuration.dataDir)) {
     std::cerr << "cabinet: cannot create the storage folders in " << configuration.dataDir.string()
               << ": " << error.message() << "\n";
     return kRunError;
   }
+  if (Result<> relayed =
+          process.relayOutput(consoleLogPath(configuration.dataDir), configuration.verbose);
+      !relayed)
+    std::cerr << "cabinet: " << relayed.error().message << "\n";
 
-  // Before the first web process, which inherits the streams; ended after
-  // the last window (declared before the shell, it outlives it).
-  Result<std::unique_ptr<OutputRelay>> relay =
-      OutputRelay::start({consoleLogPath(configuration.dataDir), configuration.verbose});
-  if (!relay.ok()) std::cerr << "cabinet: " << relay.error().message << "\n";
-  Shell shell(std::move(configuration), std::move(extraServices));
+  // Declared after the process's state, so gone before it.
+  Shell shell(std::move(configuration), std::move(extraServices), &process);
   return shell.run(argc > 0 ? argv[0] : "cabinet");
 }
 

@@ -24,9 +24,4 @@ struct ActivityState {
 // becoming active.
 std::vector<LifecycleEvent> transitionsBetween(ActivityState from, ActivityState to);
 
-// True for the two events that pause the game's audio.
-constexpr bool pausesAudio(LifecycleEvent event) {
-  return event == LifecycleEvent::WillResignActive || event == LifecycleEvent::DidEnterBackground;
-}
-
 }  // namespace cabinet::app

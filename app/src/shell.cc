@@ -7,10 +7,12 @@
 
 namespace cabinet::app {
 
-Shell::Shell(ShellConfiguration configuration, std::vector<bridge::ServiceFactory> extraServices)
+Shell::Shell(ShellConfiguration configuration, std::vector<bridge::ServiceFactory> extraServices,
+             ProcessWideState* process)
     : configuration_(std::move(configuration)),
       downloads_(std::make_shared<files::DownloadEngine>()),
-      services_(shippedServices(downloads_)) {
+      services_(shippedServices(downloads_)),
+      process_(process) {
   for (auto& factory : extraServices) services_.push_back(std::move(factory));
   instance_.appId = configuration_.appId;
   instance_.webRoot = configuration_.webRoot;
@@ -43,8 +45,15 @@ Result<> Shell::serve() {
 int Shell::run(const char* programName) {
   delegate_ = std::make_unique<AppDelegate>(*this);
   const int status = delegate_->run(programName);
+  work_.clear();
   delegate_.reset();
   return status;
+}
+
+void Shell::later(std::function<void()> work, std::chrono::milliseconds delay) {
+  std::erase_if(work_, [](const glib::Source& source) { return !source.pending(); });
+  work_.push_back(delay.count() > 0 ? glib::Source::after(delay, std::move(work))
+                                    : glib::Source::idle(std::move(work)));
 }
 
 std::shared_ptr<MainViewController> Shell::makeViewController() {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "cabinet/base/result.h"
+#include "cabinet/base/source.h"
 #include "cabinet/bridge/host_controller.h"
 #include "cabinet/bridge/web_context.h"
 #include "cabinet/files/download_engine.h"
@@ -15,16 +18,21 @@ namespace cabinet::app {
 
 class AppDelegate;
 class MainViewController;
+class ProcessWideState;
 
 // One running game and all it owns: its configuration, its server, its web
 // context (with its secret and service table), its download engine, its
-// application notifications and its windows (the application delegate's
-// scenes). Made by runApplication and handed to what needs it; nothing of it
-// is process-wide, so two can live in one process. Main thread.
+// application notifications, its windows (the application delegate's
+// scenes) and the main-loop work queued for them. Made by runApplication and
+// handed to what needs it; nothing of it is process-wide (that is
+// ProcessWideState's), so two can live in one process. Main thread.
 class Shell {
  public:
-  // `extraServices` are registered beside the shipped ones (test builds).
-  Shell(ShellConfiguration configuration, std::vector<bridge::ServiceFactory> extraServices = {});
+  // `extraServices` are registered beside the shipped ones (test builds);
+  // `process` is the state of the process this game was started for, none
+  // when the Shell is one of several.
+  Shell(ShellConfiguration configuration, std::vector<bridge::ServiceFactory> extraServices = {},
+        ProcessWideState* process = nullptr);
   ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
@@ -47,6 +55,12 @@ class Shell {
   // The root view controller of a new window of this game. Only once serving.
   std::shared_ptr<MainViewController> makeViewController();
 
+  // Runs `work` on a later turn of the main loop, after `delay`; dropped
+  // unrun when the game ends first, so it may point at what the game owns.
+  void later(std::function<void()> work, std::chrono::milliseconds delay = {});
+
+  ProcessWideState* process() const noexcept { return process_; }
+
  private:
   ShellConfiguration configuration_;
   NotificationCenter notifications_;
@@ -55,9 +69,12 @@ class Shell {
   bridge::InstanceConfiguration instance_;
   std::unique_ptr<origin::AppServer> server_;
   std::unique_ptr<bridge::WebContext> webContext_;
-  // Last, so gone first: the windows, their pages and services, before the
-  // context, server and download engine they use.
+  ProcessWideState* process_;
+  // Near the end, so gone early: the windows, their pages and services,
+  // before the context, server and download engine they use.
   std::unique_ptr<AppDelegate> delegate_;
+  // Last, so gone first: what it would run points at the windows.
+  std::vector<glib::Source> work_;
 };
 
 }  // namespace cabinet::app

@@ -1,7 +1,5 @@
 #include "sound_identity.h"
 
-#include <glib.h>
-
 namespace cabinet::app {
 namespace {
 
@@ -24,13 +22,6 @@ std::string soundStreamProperties(std::string_view title, std::string_view iconN
       "application.name=" + quoted(title) + " application.icon_name=" + quoted(iconName);
   if (!existing.empty()) properties += " " + std::string(existing);
   return properties;
-}
-
-void nameSoundStreams(const std::string& title, const std::string& iconName) {
-  g_set_application_name(title.c_str());
-  const char* existing = g_getenv("PULSE_PROP_OVERRIDE");
-  g_setenv("PULSE_PROP_OVERRIDE",
-           soundStreamProperties(title, iconName, existing ? existing : "").c_str(), TRUE);
 }
 
 }  // namespace cabinet::app

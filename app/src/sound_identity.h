@@ -13,7 +13,4 @@ namespace cabinet::app {
 std::string soundStreamProperties(std::string_view title, std::string_view iconName,
                                   std::string_view existing);
 
-// Sets them (and GLib's application name) before any web process starts.
-void nameSoundStreams(const std::string& title, const std::string& iconName);
-
 }  // namespace cabinet::app

@@ -27,7 +27,7 @@ void dropTask(gpointer data) {
 
 }  // namespace
 
-void runOnMainThread(std::function<void()> task) {
+void postToMainThread(std::function<void()> task) {
   // An idle source rather than g_main_context_invoke, which would run inline
   // when called on the main thread.
   GSource* source = g_idle_source_new();

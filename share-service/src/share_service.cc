@@ -26,7 +26,7 @@ void ShareService::share(const bridge::CallPtr& call) {
   }
   // The scheduled work must not keep a released service alive.
   std::weak_ptr<bridge::Service> weakService = weak_from_this();
-  runOnMainThread([weakService, call, request = std::move(request)] {
+  postToMainThread([weakService, call, request = std::move(request)] {
     presentOnMainThread(weakService, call, request);
   });
 }

@@ -1,6 +1,7 @@
-// Two games in one process: each Shell owns its server, web context, secret
-// and download engine, so nothing one game holds leaks into the other. (The
-// windows need a display; the in-engine tests run those.)
+// Two games in one process: each Shell owns its server, web context, secret,
+// download engine and queued main-loop work, so nothing one game holds leaks
+// into the other or outlives it. (The windows need a display; the in-engine
+// tests run those.)
 #include "shell.h"
 
 #include <arpa/inet.h>
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace cabinet::app {
@@ -111,6 +114,29 @@ TEST_F(TwoShells, AGameEndingLeavesTheOtherServing) {
     Shell second(game("Second"));
     ASSERT_TRUE(second.serve());
   }
+  EXPECT_EQ(fetchIndex(first.server()->port()), "First");
+}
+
+TEST_F(TwoShells, AGameEndingWithWorkQueuedDropsItsOwnAndNoOther) {
+  using namespace std::chrono_literals;
+  Shell first(game("First"));
+  ASSERT_TRUE(first.serve());
+  std::string ran;
+  first.later([&] { ran += "first-idle "; });
+  auto second = std::make_unique<Shell>(game("Second"));
+  ASSERT_TRUE(second->serve());
+  // Work that reaches into what its game owns, as the windows' does: run
+  // after the game, it would read freed memory.
+  second->later([&ran, shell = second.get()] { ran += shell->configuration().title + "-idle "; });
+  second->later([&ran, shell = second.get()] { ran += shell->configuration().title + "-timeout "; },
+                1ms);
+  second.reset();
+  bool done = false;
+  first.later([&] { done = true; }, 20ms);
+  const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  while (!done && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(ran, "first-idle ");
   EXPECT_EQ(fetchIndex(first.server()->port()), "First");
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's quick start on a copy of the tree, as a fresh clone has it:
-# ./scripts/run with no display installs what is missing, builds, runs the
-# bundled game under xvfb-run and saves a screenshot.
+# ./scripts/run with no display installs what is missing, builds in
+# build-run/, runs the bundled game under xvfb-run and saves a screenshot; a
+# test build in build/ is left as it was.
 set -euo pipefail
 source_dir=$1
 tmp=$(mktemp -d)
@@ -26,8 +27,10 @@ check() {
 }
 [ "$status" -eq 0 ]
 check $? "./scripts/run exits 0 (it gave $status)"
-grep -qx "Screenshot: $copy/build/screenshot.png" "$tmp/run.log"
+grep -qx "Screenshot: $copy/build-run/screenshot.png" "$tmp/run.log"
 check $? "it says where the screenshot is"
-[ "$(head -c 8 "$copy/build/screenshot.png" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]
-check $? "build/screenshot.png is a PNG"
+[ "$(head -c 8 "$copy/build-run/screenshot.png" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]
+check $? "build-run/screenshot.png is a PNG"
+[ ! -e "$copy/build" ]
+check $? "build/, the test build's folder, is not touched"
 exit $fail

@@ -345,13 +345,6 @@ const std::vector<std::shared_ptr<Service>>& HostController::services() const no
   return impl_->registry.services();
 }
 
-void HostController::evaluateScript(std::string_view script) {
-  if (!impl_->webView) return;
-  webkit_web_view_evaluate_javascript(impl_->webView.get(), script.data(),
-                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
-}
-
 void HostController::setPageMediaSuspended(bool suspended) {
   if (impl_->channel)
     impl_->channel->sendEvent(kPageMediaEventService, suspended ? "suspend" : "resume",

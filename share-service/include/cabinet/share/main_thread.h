@@ -7,6 +7,6 @@ namespace cabinet::share {
 // Runs `task` later on the thread that runs GLib's default main context (the
 // main thread), never inline. A task still queued when the context goes away
 // is dropped, which drops what it holds.
-void runOnMainThread(std::function<void()> task);
+void postToMainThread(std::function<void()> task);
 
 }  // namespace cabinet::share

@@ -19,7 +19,6 @@ class SerialQueue {
   SerialQueue& operator=(const SerialQueue&) = delete;
 
   void post(std::function<void()> task);
-  bool isCurrent() const noexcept { return std::this_thread::get_id() == thread_.get_id(); }
 
  private:
   void run();

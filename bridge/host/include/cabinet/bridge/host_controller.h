@@ -64,9 +64,6 @@ class HostController {
   const InstanceConfiguration& instanceConfiguration() const noexcept;
   const std::vector<std::shared_ptr<Service>>& services() const noexcept;
 
-  // Evaluates a statement in the page's main frame; result and errors ignored.
-  void evaluateScript(std::string_view script);
-
   // Silences (true) or restores (false) the page's sound through its runtime:
   // every running AudioContext and playing media element is paused, and later
   // exactly those are resumed. Page scripts cannot send this themselves. Any
