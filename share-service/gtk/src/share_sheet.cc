@@ -222,6 +222,14 @@ void ShareSheet::takeDown() {
   navigation_.reset();
   if (form_ == Form::Popover) {
     gtk_popover_popdown(GTK_POPOVER(surface));
+    // A view that goes first (its window closed at once) lets it go itself:
+    // finalized with a child it would warn and reach a freed one.
+    if (GtkWidget* view = gtk_widget_get_parent(surface))
+      g_signal_connect_object(view, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer popover) {
+                                if (gtk_widget_get_parent(GTK_WIDGET(popover)))
+                                  gtk_widget_unparent(GTK_WIDGET(popover));
+                              }),
+                              surface, G_CONNECT_DEFAULT);
     // Unparent outside the signal that brought us here.
     g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE,
