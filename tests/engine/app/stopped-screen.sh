@@ -38,7 +38,7 @@ picture() {  # NAME: saves PICTURES-DIR/NAME.png
   sleep 1.5
   "$grab" "$(wait_window 30)" "$pictures/$1.png" || fail "no picture $1"
 }
-differ() { ! cmp -s "$pictures/$1.png" "$pictures/$2.png"; }
+differ() { [ -s "$pictures/$1.png" ] && [ -s "$pictures/$2.png" ] && ! cmp -s "$pictures/$1.png" "$pictures/$2.png"; }
 size_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 
 stopped="cabinet: the game's page ended (the web process crashed or was killed) 3 times"
