@@ -138,8 +138,7 @@ void ShareSheet::presentAsSheet(GtkWindow* window) {
   gtk_window_set_modal(GTK_WINDOW(sheet), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(sheet), TRUE);
   gtk_window_set_resizable(GTK_WINDOW(sheet), FALSE);
-  // A card of its own size over the window's middle: the game stays in sight
-  // around it.
+  // A card of its own size over the window: the game stays in sight around it.
   gtk_widget_add_css_class(sheet, webview::ScreenStyle::kCardClass);
   GtkWidget* content = buildContent();
   gtk_window_set_child(GTK_WINDOW(sheet), content);
