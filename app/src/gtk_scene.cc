@@ -54,9 +54,28 @@ void GtkSceneWindow::surfaceLaidOut(GdkSurface*, int width, int height, gpointer
     self->restoreUntil_ = std::min(self->restoreUntil_, now + kRestoreWindow);
     return;
   }
-  // A different size first, so that the manifest's is a change GTK acts on.
-  gtk_window_set_default_size(self->window_.get(), width, height);
-  gtk_window_set_default_size(self->window_.get(), self->width_, self->height_);
+  // Only the monitor's size is the window manager putting back the size the
+  // window opened with. Any other is its answer to the request (a window as
+  // large as the screen loses its title bar's height): asking again would
+  // lay the window out for ever and never draw it.
+  if (width != self->monitorWidth_ || height != self->monitorHeight_) {
+    self->askedAgain_ = false;
+    return;
+  }
+  // Once for each time it is put back, and not from within the layout, which
+  // a new size request would start over.
+  if (self->askedAgain_ || self->askAgainSource_) return;
+  self->askedAgain_ = true;
+  self->askAgainSource_ = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<GtkSceneWindow*>(data);
+        self->askAgainSource_ = 0;
+        // A different size first, so that the manifest's is a change GTK acts on.
+        gtk_window_set_default_size(self->window_.get(), self->monitorWidth_, self->monitorHeight_);
+        gtk_window_set_default_size(self->window_.get(), self->width_, self->height_);
+        return G_SOURCE_REMOVE;
+      },
+      self);
 }
 
 gboolean GtkSceneWindow::pageEntersFullscreen(WebKitWebView*, gpointer data) {
@@ -75,6 +94,7 @@ gboolean GtkSceneWindow::toggleFullscreen(GtkWidget*, GVariant*, gpointer data) 
 }
 
 GtkSceneWindow::~GtkSceneWindow() {
+  if (askAgainSource_) g_source_remove(askAgainSource_);
   // The window may outlive this object: nothing of it may call back here.
   gtk_widget_remove_controller(GTK_WIDGET(window_.get()), shortcuts_);
   g_signal_handlers_disconnect_by_data(window_.get(), this);
@@ -111,6 +131,8 @@ void GtkSceneWindow::makeKeyAndVisible() {
       GdkRectangle area;
       gdk_monitor_get_geometry(monitor.get(), &area);
       gtk_window_set_default_size(window_.get(), area.width, area.height);
+      monitorWidth_ = area.width;
+      monitorHeight_ = area.height;
       sizedToMonitor_ = true;
     }
     enterFullscreen();

@@ -51,6 +51,10 @@ class GtkSceneWindow final : public Window {
   // Opened full screen at the monitor's size: leaving full screen gives the
   // window the manifest's size, once, instead of the monitor's.
   bool sizedToMonitor_ = false;
+  int monitorWidth_ = 0;  // the size it opened with
+  int monitorHeight_ = 0;
+  bool askedAgain_ = false;  // since the monitor's size was last put back
+  guint askAgainSource_ = 0;
   static constexpr gint64 kRestoreWindow = G_USEC_PER_SEC;      // once at the manifest's size
   static constexpr gint64 kRestoreLimit = 10 * G_USEC_PER_SEC;  // in all
   gint64 restoreUntil_ = 0;                                     // monotonic time

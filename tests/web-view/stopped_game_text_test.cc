@@ -1,23 +1,9 @@
 #include "cabinet/webview/stopped_game_text.h"
 
 #include <gtest/gtest.h>
-#include <linux/input-event-codes.h>
 
 namespace cabinet::webview {
 namespace {
-
-TEST(StoppedGameScreen, GamepadButtons) {
-  const struct {
-    std::uint16_t button;
-    GamepadAction action;
-  } cases[] = {
-      {BTN_SOUTH, GamepadAction::Confirm},      {BTN_START, GamepadAction::Confirm},
-      {BTN_DPAD_LEFT, GamepadAction::Previous}, {BTN_DPAD_UP, GamepadAction::Previous},
-      {BTN_DPAD_RIGHT, GamepadAction::Next},    {BTN_DPAD_DOWN, GamepadAction::Next},
-      {BTN_EAST, GamepadAction::None},          {BTN_SELECT, GamepadAction::None},
-  };
-  for (const auto& c : cases) EXPECT_EQ(gamepadButtonAction(c.button), c.action) << c.button;
-}
 
 TEST(StoppedGameScreen, SaysWhatHappenedAndWhereToTurn) {
   const StoppedGameHelp full{"Space Game", "https://example.org/game", "Example Studio",

@@ -1,7 +1,5 @@
 #include "cabinet/webview/stopped_game_text.h"
 
-#include <linux/input-event-codes.h>
-
 namespace cabinet::webview {
 
 StoppedGameText stoppedGameText(const StoppedGameHelp& help,
@@ -33,22 +31,6 @@ StoppedGameText stoppedGameText(const StoppedGameHelp& help,
   if (!help.consoleLog.empty())
     text.help.push_back("What the game printed is kept in " + help.consoleLog.string());
   return text;
-}
-
-GamepadAction gamepadButtonAction(std::uint16_t button) {
-  switch (button) {
-    case BTN_SOUTH:  // A on most pads, the cross on others
-    case BTN_START:
-      return GamepadAction::Confirm;
-    case BTN_DPAD_LEFT:
-    case BTN_DPAD_UP:
-      return GamepadAction::Previous;
-    case BTN_DPAD_RIGHT:
-    case BTN_DPAD_DOWN:
-      return GamepadAction::Next;
-    default:
-      return GamepadAction::None;
-  }
 }
 
 }  // namespace cabinet::webview

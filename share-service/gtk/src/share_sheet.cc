@@ -19,33 +19,11 @@ GtkWidget* previewLabel(const ShareItem& item) {
     }
   }
   GtkWidget* label = gtk_label_new(shown.c_str());
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-  gtk_label_set_max_width_chars(GTK_LABEL(label), 48);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 32);
   gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
-  gtk_widget_add_css_class(label, "dim-label");
+  gtk_widget_add_css_class(label, webview::ScreenStyle::kHelpClass);
   return label;
-}
-
-// Without a compositor a popover's shadow and rounded corners show as black
-// around it: draw it flat there.
-void useSolidPopoverWithoutCompositor(GtkWidget* popover) {
-  GdkDisplay* display = gtk_widget_get_display(popover);
-  if (gdk_display_is_composited(display)) return;
-  // Style providers belong to the display, which every window of the process
-  // shares: added once per display.
-  static GdkDisplay* styled = nullptr;
-  if (styled != display) {
-    styled = display;
-    auto css = glib::ObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
-    gtk_css_provider_load_from_data(
-        css.get(),
-        "popover.cabinet-share-solid > contents { box-shadow: none; margin: 0; border-radius: 0; }",
-        -1);
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(css.get()),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  }
-  gtk_widget_add_css_class(popover, "cabinet-share-solid");
 }
 
 }  // namespace
@@ -63,26 +41,30 @@ ShareSheet::~ShareSheet() {
 }
 
 GtkWidget* ShareSheet::buildContent() {
+  style_ = std::make_unique<webview::ScreenStyle>(gtk_widget_get_display(GTK_WIDGET(window_)));
+  // A dark card of large buttons, one above the other, Cancel last: the
+  // arrows and a pad's D-pad walk down the list.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-  gtk_widget_set_margin_top(box, 18);
-  gtk_widget_set_margin_bottom(box, 18);
-  gtk_widget_set_margin_start(box, 18);
-  gtk_widget_set_margin_end(box, 18);
+  gtk_widget_add_css_class(box, webview::ScreenStyle::kScreenClass);
+  GtkWidget* inner = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  for (auto side : {&gtk_widget_set_margin_top, &gtk_widget_set_margin_bottom,
+                    &gtk_widget_set_margin_start, &gtk_widget_set_margin_end})
+    side(inner, 32);
+  gtk_box_append(GTK_BOX(box), inner);
 
   GtkWidget* heading = gtk_label_new(nullptr);
-  gtk_label_set_markup(GTK_LABEL(heading), "<b>Share</b>");
-  gtk_label_set_xalign(GTK_LABEL(heading), 0);
-  gtk_box_append(GTK_BOX(box), heading);
+  gtk_label_set_text(GTK_LABEL(heading), "Share");
+  gtk_widget_add_css_class(heading, webview::ScreenStyle::kHeadingClass);
+  gtk_box_append(GTK_BOX(inner), heading);
 
   GtkWidget* items = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
   for (const ShareItem& item : request_.items) gtk_box_append(GTK_BOX(items), previewLabel(item));
-  gtk_box_append(GTK_BOX(box), items);
+  gtk_widget_set_margin_bottom(items, 12);
+  gtk_box_append(GTK_BOX(inner), items);
 
-  GtkWidget* activities = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  gtk_widget_set_halign(activities, GTK_ALIGN_CENTER);
+  std::vector<GtkWidget*> targets;
   for (const Activity& activity : availableActivities(request_)) {
     GtkWidget* button = gtk_button_new_with_label(activity.label.c_str());
-    gtk_widget_set_size_request(button, 80, -1);
     g_object_set_data_full(G_OBJECT(button), "activity", g_strdup(activity.id.c_str()), g_free);
     g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer data) {
                        auto* sheet = static_cast<ShareSheet*>(data);
@@ -91,16 +73,21 @@ GtkWidget* ShareSheet::buildContent() {
                      }),
                      this);
     activityButtons_.emplace_back(activity.id, button);
-    gtk_box_append(GTK_BOX(activities), button);
+    gtk_box_append(GTK_BOX(inner), button);
+    targets.push_back(button);
   }
-  gtk_box_append(GTK_BOX(box), activities);
 
   cancelButton_ = gtk_button_new_with_mnemonic("_Cancel");
+  gtk_widget_set_margin_top(cancelButton_, 12);
   g_signal_connect(cancelButton_, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
                      static_cast<ShareSheet*>(data)->dismissed();
                    }),
                    this);
-  gtk_box_append(GTK_BOX(box), cancelButton_);
+  gtk_box_append(GTK_BOX(inner), cancelButton_);
+  targets.push_back(cancelButton_);
+
+  navigation_ =
+      std::make_unique<webview::PadNavigation>(box, std::move(targets), [this] { dismissed(); });
   return box;
 }
 
@@ -115,7 +102,7 @@ void ShareSheet::presentAsPopover(GtkWidget* view, GtkWindow* window) {
   GtkWidget* content = buildContent();
   gtk_popover_set_child(GTK_POPOVER(popover), content);
   gtk_widget_set_parent(popover, view);
-  useSolidPopoverWithoutCompositor(popover);
+  gtk_widget_add_css_class(popover, webview::ScreenStyle::kCardClass);
 
   GdkRectangle middle{gtk_widget_get_width(view) / 2, gtk_widget_get_height(view) / 2, 0, 0};
   gtk_popover_set_pointing_to(GTK_POPOVER(popover), &middle);
@@ -137,6 +124,7 @@ void ShareSheet::presentAsPopover(GtkWidget* view, GtkWindow* window) {
                    this);
   self_ = shared_from_this();
   gtk_popover_popup(GTK_POPOVER(popover));
+  navigation_->focusFirst();
 }
 
 void ShareSheet::presentAsSheet(GtkWindow* window) {
@@ -149,25 +137,11 @@ void ShareSheet::presentAsSheet(GtkWindow* window) {
   gtk_window_set_transient_for(GTK_WINDOW(sheet), window);
   gtk_window_set_modal(GTK_WINDOW(sheet), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(sheet), TRUE);
-  // A full sheet: as large as the window it covers.
-  gtk_window_set_default_size(GTK_WINDOW(sheet), gtk_widget_get_width(GTK_WIDGET(window)),
-                              gtk_widget_get_height(GTK_WIDGET(window)));
+  gtk_window_set_resizable(GTK_WINDOW(sheet), FALSE);
+  // A card of its own size over the window: the game stays in sight around it.
+  gtk_widget_add_css_class(sheet, webview::ScreenStyle::kCardClass);
   GtkWidget* content = buildContent();
-  gtk_widget_set_valign(content, GTK_ALIGN_CENTER);
-  gtk_widget_set_halign(content, GTK_ALIGN_CENTER);
   gtk_window_set_child(GTK_WINDOW(sheet), content);
-
-  GtkEventController* keys = gtk_shortcut_controller_new();
-  gtk_shortcut_controller_add_shortcut(
-      GTK_SHORTCUT_CONTROLLER(keys),
-      gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, static_cast<GdkModifierType>(0)),
-                       gtk_callback_action_new(
-                           [](GtkWidget*, GVariant*, gpointer data) -> gboolean {
-                             static_cast<ShareSheet*>(data)->dismissed();
-                             return TRUE;
-                           },
-                           this, nullptr)));
-  gtk_widget_add_controller(sheet, keys);
 
   g_signal_connect(sheet, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
                      static_cast<ShareSheet*>(data)->dismissed();
@@ -180,6 +154,7 @@ void ShareSheet::presentAsSheet(GtkWindow* window) {
                    this);
   self_ = shared_from_this();
   gtk_window_present(GTK_WINDOW(sheet));
+  navigation_->focusFirst();
 }
 
 bool ShareSheet::clickActivity(std::string_view id) {
@@ -243,8 +218,17 @@ void ShareSheet::takeDown() {
   for (auto& [activity, button] : activityButtons_)
     g_signal_handlers_disconnect_by_data(button, this);
   if (cancelButton_) g_signal_handlers_disconnect_by_data(cancelButton_, this);
+  navigation_.reset();
   if (form_ == Form::Popover) {
     gtk_popover_popdown(GTK_POPOVER(surface));
+    // A view that goes first (its window closed at once) lets it go itself:
+    // finalized with a child it would warn and reach a freed one.
+    if (GtkWidget* view = gtk_widget_get_parent(surface))
+      g_signal_connect_object(view, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer popover) {
+                                if (gtk_widget_get_parent(GTK_WIDGET(popover)))
+                                  gtk_widget_unparent(GTK_WIDGET(popover));
+                              }),
+                              surface, G_CONNECT_DEFAULT);
     // Unparent outside the signal that brought us here.
     g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE,

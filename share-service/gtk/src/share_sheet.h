@@ -10,12 +10,16 @@
 
 #include "cabinet/share/share_outcome.h"
 #include "cabinet/share/share_request.h"
+#include "cabinet/webview/pad_navigation.h"
+#include "cabinet/webview/screen_style.h"
 
 namespace cabinet::share {
 
-// Cabinet's share sheet: the items, one button per activity and Cancel. Shown
-// as a popover without arrow over the middle of a view, or as a full modal
-// sheet over a window. Reports its outcome once, then takes itself down.
+// Cabinet's share sheet: the items, one large button per activity and Cancel,
+// light on dark as the shell's other screens, reached by the keyboard and a
+// gamepad (B or Escape cancels). Shown as a popover without arrow over the
+// middle of a view, or as a modal card of a window of its own over a small
+// window. Reports its outcome once, then takes itself down.
 // Main thread only.
 class ShareSheet : public std::enable_shared_from_this<ShareSheet> {
  public:
@@ -60,6 +64,8 @@ class ShareSheet : public std::enable_shared_from_this<ShareSheet> {
   GtkWindow* window_ = nullptr;
   std::vector<std::pair<std::string, GtkWidget*>> activityButtons_;
   GtkWidget* cancelButton_ = nullptr;
+  std::unique_ptr<webview::ScreenStyle> style_;
+  std::unique_ptr<webview::PadNavigation> navigation_;
   bool activityRunning_ = false;
   bool finished_ = false;
   std::shared_ptr<ShareSheet> self_;  // keeps the sheet alive while it is on screen

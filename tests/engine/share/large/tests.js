@@ -24,7 +24,7 @@ test("a second share while the popover is shown is refused; the first is answere
   eq(await first, { activityType: "copy" }, "picking copy");
 });
 
-test("Escape dismisses", async () => {
+test("Escape dismisses the dark popover", async () => {
   await rejects(Share().share({ text: "esc" }), { message: "Share canceled", code: undefined });
 });
 
@@ -49,6 +49,10 @@ test("a failing activity answers Error sharing item with its cause", async () =>
 
 test("save copies a shared file where the user chose", async () => {
   eq(await Share().share({ files: [SAMPLE] }), { activityType: "save" });
+});
+
+test("the arrows walk down to Cancel and Return chooses it", async () => {
+  await rejects(Share().share({ text: "keys" }), { message: "Share canceled", code: undefined });
 });
 
 run();

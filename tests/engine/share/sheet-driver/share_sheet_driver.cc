@@ -74,6 +74,40 @@ bool runCommand(std::vector<std::string> command) {
   return true;
 }
 
+// The sheet's middle half is dark, and the window it covers shows around it
+// (mean luminances of the screen's picture, 0 to 255).
+bool checkPicture(ShareSheet& sheet, const Json& script, const ScreenImage& image) {
+  GdkRectangle card, game;
+  if (!surfaceArea(sheet.surface(), card) || !surfaceArea(GTK_WIDGET(sheet.window()), game)) {
+    failSheet(sheet, "the sheet or its window is not on the screen");
+    return false;
+  }
+  double mean = 0;
+  if (script.contains("expectDarkMiddle")) {
+    const GdkRectangle middle{card.x + card.width / 4, card.y + card.height / 4, card.width / 2,
+                              card.height / 2};
+    if (!meanLuminance(image, middle, nullptr, mean) ||
+        mean > script["expectDarkMiddle"].get<double>()) {
+      failSheet(sheet, "the sheet's middle is not dark: mean luminance " + std::to_string(mean));
+      return false;
+    }
+    note("the sheet's middle: mean luminance " + std::to_string(mean));
+  }
+  if (script.contains("expectGameAround")) {
+    if (!meanLuminance(image, game, &card, mean)) {
+      failSheet(sheet, "the sheet hides the whole game");
+      return false;
+    }
+    if (mean < script["expectGameAround"].get<double>()) {
+      failSheet(sheet,
+                "the game is not seen around the sheet: mean luminance " + std::to_string(mean));
+      return false;
+    }
+    note("the game around the sheet: mean luminance " + std::to_string(mean));
+  }
+  return true;
+}
+
 // One sheet's script, advanced by a 20 ms timer: wait until drawn, check the
 // form, screenshot, wait for a refused share, resize, act.
 struct Run {
@@ -104,14 +138,23 @@ bool step(Run& run) {
           return false;
         }
       }
-      if (script.contains("screenshot")) {
-        std::string path = artifactPath(script["screenshot"].get<std::string>());
+      if (script.contains("screenshot") || script.contains("expectDarkMiddle") ||
+          script.contains("expectGameAround")) {
+        ScreenImage image;
         std::string why;
-        if (captureScreen(gtk_widget_get_display(sheet->surface()), path, why)) {
-          note("saved " + path);
-        } else {
-          note("no screenshot: " + why);
+        if (!captureScreen(gtk_widget_get_display(sheet->surface()), image, why)) {
+          failSheet(*sheet, "no picture of the screen: " + why);
+          return false;
         }
+        if (script.contains("screenshot")) {
+          std::string path = artifactPath(script["screenshot"].get<std::string>());
+          if (savePng(image, path, why)) {
+            note("saved " + path);
+          } else {
+            note("no screenshot: " + why);
+          }
+        }
+        if (!checkPicture(*sheet, script, image)) return false;
       }
       run.stage = 2;
       run.ticks = 0;
@@ -147,6 +190,10 @@ bool step(Run& run) {
           gtk_window_close(GTK_WINDOW(sheet->surface()));
       } else if (action == "escape") {
         runCommand({"xdotool", "key", "Escape"});
+      } else if (action == "keys") {
+        std::vector<std::string> command{"xdotool", "key", "--delay", "200"};
+        for (const Json& key : script["keys"]) command.push_back(key.get<std::string>());
+        runCommand(command);
       } else if (action == "clickOutside") {
         runCommand({"xdotool", "mousemove", "2", "2", "click", "1"});
       } else if (action != "none") {

@@ -2,18 +2,20 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "cabinet/base/object_ptr.h"
+#include "cabinet/webview/pad_navigation.h"
+#include "cabinet/webview/screen_style.h"
 #include "cabinet/webview/stopped_game_text.h"
 
 namespace cabinet::webview {
 
 // The screen shown in the game's window once the game stopped for good:
 // dark, large type, nothing selectable, and two buttons the keyboard and a
-// gamepad reach. Escape leaves full screen.
+// gamepad reach. Escape (or B) leaves full screen. It fits any window: what
+// a small one cannot show at once scrolls.
 class StoppedGameScreen {
  public:
   StoppedGameScreen(GtkWindow* window, const StoppedGameText& text,
@@ -27,19 +29,14 @@ class StoppedGameScreen {
   void focus();
 
  private:
-  struct Gamepads;
-  static gboolean keyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType,
-                             gpointer self);
-  void gamepadButton(std::uint16_t button);
-
   GtkWindow* window_;
+  ScreenStyle style_;
   glib::ObjectPtr<GtkWidget> root_;
-  GtkWidget* startAgainButton_ = nullptr;
-  GtkEventController* keys_ = nullptr;  // owned by root_
-  glib::ObjectPtr<GtkCssProvider> style_;
+  GtkWidget* startAgainButton_ = nullptr;  // owned by root_
+  GtkWidget* quitButton_ = nullptr;
   std::function<void()> startAgain_;
   std::function<void()> quit_;
-  std::unique_ptr<Gamepads> gamepads_;
+  std::unique_ptr<PadNavigation> navigation_;
 };
 
 }  // namespace cabinet::webview

@@ -2,13 +2,12 @@
 
 #include <webkit/webkit.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-// What the stopped-game screen says and how a pad moves on it, apart from
-// its widgets: these load no GTK and are tested without a display.
+// What the stopped-game screen says, apart from its widgets: loads no GTK
+// and is tested without a display.
 
 namespace cabinet::webview {
 
@@ -30,10 +29,5 @@ struct StoppedGameText {
 
 StoppedGameText stoppedGameText(const StoppedGameHelp& help,
                                 WebKitWebProcessTerminationReason reason);
-
-// What a gamepad button does on the screen.
-enum class GamepadAction { None, Confirm, Previous, Next };
-// `button` is a Linux input event code, as libmanette reports it.
-GamepadAction gamepadButtonAction(std::uint16_t button);
 
 }  // namespace cabinet::webview
