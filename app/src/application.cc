@@ -12,6 +12,7 @@
 
 #include "command_line.h"
 #include "console_log.h"
+#include "help.h"
 #include "manifest_check.h"
 #include "output_relay.h"
 #include "shell.h"
@@ -57,8 +58,8 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
     std::cerr << "cabinet: " << parsed.error().message << "\n\n" << usageText();
     return kUsageError;
   }
-  if (parsed->help) {
-    std::cout << usageText();
+  if (parsed->help || parsed->helpAll) {
+    std::cout << helpText(*parsed, bundledGame());
     return 0;
   }
 

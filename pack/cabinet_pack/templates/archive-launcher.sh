@@ -65,20 +65,6 @@ put() {
 }
 
 case "${1:-}" in
-  --help | -h)
-    cat <<HELP
-Usage: {{COMMAND}} [--install-desktop | --uninstall-desktop]
-       {{COMMAND}} [OPTION...] [URL...]
-
-  --install-desktop    add the game to this user's menu (icons and link
-                       handlers too), run from where this folder is: files
-                       under $data
-  --uninstall-desktop  remove what --install-desktop wrote; the saves stay
-
-The game's options:
-HELP
-    "$here/lib/cabinet" --help | sed -n '/^  --/,/^$/p'
-    ;;
   --install-desktop)
     # Every check before the first write.
     set -f
@@ -127,5 +113,6 @@ HELP
     rmdir "$data/cabinet/launchers" "$data/cabinet" 2>/dev/null
     refresh
     ;;
-  *) exec "$here/lib/cabinet" "$here/game" "$@" ;;
+  # The shell prints the player's --help, naming this command and the game.
+  *) exec "$here/lib/cabinet" --launcher {{COMMAND}} --launcher-desktop "$here/game" "$@" ;;
 esac

@@ -100,11 +100,19 @@ status=$?
 verdict $? "an install that fails half-way removes the files and folders it made" ||
   { cat "$tmp/install.log"; find "$data"; }
 
-# The launcher's help puts its own options first.
+# The launcher's help is the player's: the game's names, what a player uses,
+# no developer option; --help-all adds those.
 "$launcher" --help >"$tmp/help.log" 2>&1
 status=$?
-[ "$status" = 0 ] && grep -n -e '--install-desktop' -e '--uninstall-desktop' -e '--windowed' "$tmp/help.log" |
-  cut -d: -f1 | tr '\n' ' ' | awk '{ exit !($1 < $NF && $3 < $NF) }' && ! grep -q WEB_ROOT "$tmp/help.log"
-verdict $? "GAME --help lists --install-desktop and --uninstall-desktop before the game's options" ||
-  cat "$tmp/help.log"
+[ "$status" = 0 ] && grep -q '^Usage: star-catcher \[--windowed\] \[URL...\]$' "$tmp/help.log" &&
+  grep -q "^Star Catcher ($id)$" "$tmp/help.log" &&
+  grep -q -e '--install-desktop' "$tmp/help.log" && grep -q -e '--uninstall-desktop' "$tmp/help.log" &&
+  grep -q 'starcatcher:' "$tmp/help.log" &&
+  ! grep -q -e '--inspect' -e '--screenshot' -e 'org.cabinet.Demo' -e WEB_ROOT "$tmp/help.log"
+verdict $? "GAME --help names the game and lists the player's options only" || cat "$tmp/help.log"
+"$launcher" --help-all >"$tmp/help-all.log" 2>&1
+status=$?
+[ "$status" = 0 ] && grep -q -e '--install-desktop' "$tmp/help-all.log" &&
+  grep -q -e '--inspect' "$tmp/help-all.log" && grep -q -e '--screenshot FILE' "$tmp/help-all.log"
+verdict $? "GAME --help-all adds the developer's options" || cat "$tmp/help-all.log"
 exit $failed
