@@ -15,6 +15,7 @@
 #include "help.h"
 #include "manifest_check.h"
 #include "output_relay.h"
+#include "session_bus.h"
 #include "shell.h"
 #include "shell_configuration.h"
 #include "sound_identity.h"
@@ -81,7 +82,12 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   // match the window to the game's desktop entry.
   g_set_prgname(configuration.appId.c_str());
   nameSoundStreams(configuration.title, configuration.appId);
-  if (!hasDisplay() || !gtk_init_check()) return noDisplay();
+  if (!hasDisplay()) return noDisplay();
+  // Before the toolkit and the engine look for a session bus; ended after
+  // the last window (declared before the shell, it outlives it).
+  Result<std::unique_ptr<SessionBus>> sessionBus = SessionBus::startUnlessPresent();
+  if (!sessionBus.ok()) std::cerr << "cabinet: " << sessionBus.error().message << "\n";
+  if (!gtk_init_check()) return noDisplay();
   // The engine defines SharedArrayBuffer only with this option, which must be
   // in the environment before its first web process starts. Threads need it;
   // it is safe only in a cross-origin isolated page.

@@ -1,0 +1,89 @@
+#include "session_bus.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "cabinet/base/unique_fd.h"
+
+namespace cabinet::app {
+namespace {
+
+// A listening unix socket at a path, or under an abstract name.
+base::UniqueFd listenAt(const std::string& name, bool abstract) {
+  base::UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + (abstract ? 1 : 0), name.data(), name.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + 1);
+  if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(socket.get(), 4) != 0)
+    return {};
+  return socket;
+}
+
+TEST(SessionBus, AnswersOnlyWhereABusListens) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("cabinet-bus-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "a dir");
+  const std::string path = (folder / "a dir" / "bus").string();
+  const std::string abstract = "cabinet-bus-test-" + std::to_string(::getpid());
+  base::UniqueFd atPath = listenAt(path, false);
+  base::UniqueFd atName = listenAt(abstract, true);
+  ASSERT_TRUE(atPath && atName);
+  std::string escaped = path;
+  escaped.replace(escaped.find(' '), 1, "%20");
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"unix:path=" + path, true},
+      {"unix:path=" + escaped + ",guid=0123", true},
+      {"unix:abstract=" + abstract, true},
+      {"unix:path=" + (folder / "gone").string(), false},
+      {"unix:abstract=" + abstract + "-gone", false},
+      {"unix:path=" + (folder / "gone").string() + ";unix:path=" + path, true},
+      {"unix:path=" + (folder / "gone").string() + ";unix:abstract=" + abstract + "-gone", false},
+      {"unix:path=%zz", false},
+      {"unix:tmpdir=/tmp", false},
+      {"no address", false},
+      {"tcp:host=127.0.0.1,port=1", true},
+  };
+  for (const auto& [address, expected] : cases)
+    EXPECT_EQ(SessionBus::answers(address), expected) << address;
+  atPath.reset();
+  std::filesystem::remove_all(folder);
+}
+
+// The real dbus-daemon: started when the environment names no bus that
+// answers, named there, and ended with its process group.
+TEST(SessionBus, StartsOneOnlyWhenNoneAnswersAndEndsIt) {
+  const char* before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string saved = before ? before : "";
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+  pid_t group = 0;
+  {
+    Result<std::unique_ptr<SessionBus>> bus = SessionBus::startUnlessPresent();
+    ASSERT_TRUE(bus.ok()) << bus.error().message;
+    ASSERT_TRUE(*bus);
+    group = (*bus)->processGroup();
+    EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), (*bus)->address());
+    EXPECT_TRUE(SessionBus::answers((*bus)->address()));
+    // One that answers is used as it is.
+    Result<std::unique_ptr<SessionBus>> again = SessionBus::startUnlessPresent();
+    ASSERT_TRUE(again.ok()) << again.error().message;
+    EXPECT_FALSE(*again);
+  }
+  EXPECT_NE(::kill(-group, 0), 0) << "the bus's process group outlives it";
+  EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+  if (before) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace cabinet::app
