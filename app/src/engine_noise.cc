@@ -22,7 +22,7 @@ bool isEngineNoise(std::string_view line) {
   if (line.starts_with("ALSA lib ") || line.starts_with("AL lib: ")) return true;
   // No session bus, or none the web process's sandbox can reach.
   if (contains(line, "session D-Bus address") || contains(line, "dbus-launch") ||
-      contains(line, "autolaunch D-Bus"))
+      contains(line, "autolaunch D-Bus") || contains(line, "connect to D-Bus session bus"))
     return true;
   // No accessibility bus (a machine without at-spi2-core): GTK's and the web
   // process's word for it.

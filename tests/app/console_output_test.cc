@@ -44,6 +44,10 @@ TEST(EngineNoise, TellsTheEngineFromTheGame) {
        "execute child process \u201cdbus-launch\u201d (No such file or directory)",
        true},
       {"(cabinet:12): GLib-GIO-WARNING **: Cannot autolaunch D-Bus without X11 $DISPLAY", true},
+      // A bus whose socket the web process's sandbox does not hold (a private one in /tmp).
+      {"** (WebKitWebProcess:2): WARNING **: 00:43:05.762: Unable to connect to D-Bus session "
+       "bus: Could not connect: No such file or directory",
+       true},
       // No accessibility bus, as on a fresh Debian 12 without at-spi2-core.
       {"(org.cabinet.StarCatcher:4649): Gtk-WARNING **: 19:40:28.964: Unable to acquire the "
        "address of the accessibility bus: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: "
