@@ -56,7 +56,7 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   Result<CommandLine> parsed = parseCommandLine(args);
   if (!parsed.ok()) {
-    std::cerr << "cabinet: " << parsed.error().message << "\n\n" << usageText();
+    std::cerr << usageErrorText(args, parsed.error().message);
     return kUsageError;
   }
   if (parsed->help || parsed->helpAll) {

@@ -200,4 +200,15 @@ std::string playerUsageText(const PlayerHelp& help) {
   return out;
 }
 
+std::string usageErrorText(const std::vector<std::string>& args, const std::string& message) {
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    std::string command;
+    if (args[i] == "--launcher" && i + 1 < args.size()) command = args[i + 1];
+    if (args[i].rfind("--launcher=", 0) == 0) command = args[i].substr(11);
+    if (!command.empty())
+      return command + ": " + message + "\nTry '" + command + " --help' for the game's options.\n";
+  }
+  return "cabinet: " + message + "\n\n" + usageText();
+}
+
 }  // namespace cabinet::app

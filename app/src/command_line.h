@@ -59,4 +59,8 @@ struct PlayerHelp {
 };
 std::string playerUsageText(const PlayerHelp& help);
 
+// What a command line the shell cannot read gets: the message, and the
+// shell's help, or for a packed game's launcher a pointer to its own.
+std::string usageErrorText(const std::vector<std::string>& args, const std::string& message);
+
 }  // namespace cabinet::app

@@ -158,6 +158,20 @@ TEST(CommandLine, EachHelpShowsItsReadersOptions) {
   }
 }
 
+// A player's mistake points at the player's help, a developer's gets the shell's.
+TEST(CommandLine, AWrongCommandLineSaysWhoseHelpToRead) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--launcher", "star-catcher", "game", "--bogus"},
+       "star-catcher: unknown option --bogus\nTry 'star-catcher --help' for the game's options.\n"},
+      {{"--launcher=star-catcher", "game", "--bogus"},
+       "star-catcher: unknown option --bogus\nTry 'star-catcher --help' for the game's options.\n"},
+      {{"game", "--bogus"}, "cabinet: unknown option --bogus\n\n" + usageText()},
+      {{"--", "--launcher", "x"}, "cabinet: unknown option --bogus\n\n" + usageText()},
+  };
+  for (const auto& [args, expected] : cases)
+    EXPECT_EQ(usageErrorText(args, "unknown option --bogus"), expected) << args.front();
+}
+
 // The launcher's help names the game its manifest describes; the shell's
 // stays the developer's even for a game folder.
 TEST(CommandLine, HelpNamesTheGameOfTheLauncher) {
