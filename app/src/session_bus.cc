@@ -165,6 +165,7 @@ Result<std::unique_ptr<SessionBus>> SessionBus::startUnlessPresent() {
       ::dup2(null, 0);
       ::dup2(null, 1);
       ::dup2(null, 2);
+      if (null > 3) ::close(null);
     }
     ::execvp(program, argv);
     ::_exit(127);
