@@ -85,7 +85,8 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   if (!hasDisplay()) return noDisplay();
   // Before the toolkit and the engine look for a session bus; ended after
   // the last window (declared before the shell, it outlives it).
-  Result<std::unique_ptr<SessionBus>> sessionBus = SessionBus::startUnlessPresent();
+  Result<std::unique_ptr<SessionBus>> sessionBus =
+      SessionBus::startUnlessPresent(configuration.appId);
   if (!sessionBus.ok()) std::cerr << "cabinet: " << sessionBus.error().message << "\n";
   if (!gtk_init_check()) return noDisplay();
   // The engine defines SharedArrayBuffer only with this option, which must be

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,7 +119,40 @@ bool entryAnswers(const std::string& first) {
          ::connect(socket.get(), reinterpret_cast<sockaddr*>(&socketAddress), length) == 0;
 }
 
+// The address in `file` when it is the user's own plain file.
+std::string readShared(const std::filesystem::path& file) {
+  base::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat about {};
+  if (!fd || ::fstat(fd.get(), &about) != 0 || !S_ISREG(about.st_mode) ||
+      about.st_uid != ::getuid())
+    return {};
+  char buffer[1024];
+  const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+  if (got <= 0 || static_cast<std::size_t>(got) == sizeof buffer) return {};
+  std::string address(buffer, static_cast<std::size_t>(got));
+  return address.substr(0, address.find('\n'));
+}
+
+// Names `address` in `file` (a fresh file renamed over it); false when it
+// cannot, and a later start then runs a bus of its own.
+bool writeShared(const std::filesystem::path& file, const std::string& address) {
+  ::mkdir(file.parent_path().c_str(), 0700);
+  std::string temporary = file.string() + ".XXXXXX";
+  base::UniqueFd fd(::mkstemp(temporary.data()));
+  if (!fd) return false;
+  const std::string line = address + "\n";
+  const bool written =
+      ::write(fd.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+      fd.close() == 0 && ::rename(temporary.c_str(), file.c_str()) == 0;
+  if (!written) ::unlink(temporary.c_str());
+  return written;
+}
+
 }  // namespace
+
+std::filesystem::path SessionBus::sharedAddressFile(const std::string& appId) {
+  return std::filesystem::path(g_get_user_runtime_dir()) / "cabinet" / (appId + ".bus");
+}
 
 bool SessionBus::answers(const std::string& address) {
   // A client takes the first of the list that it can connect to.
@@ -131,9 +165,16 @@ bool SessionBus::answers(const std::string& address) {
   return false;
 }
 
-Result<std::unique_ptr<SessionBus>> SessionBus::startUnlessPresent() {
+Result<std::unique_ptr<SessionBus>> SessionBus::startUnlessPresent(const std::string& appId) {
   if (const char* current = std::getenv(kVariable); current && *current && answers(current))
     return std::unique_ptr<SessionBus>();
+  const std::filesystem::path shared = sharedAddressFile(appId);
+  // Only a bus of this user's own unix socket.
+  if (const std::string running = readShared(shared);
+      running.rfind("unix:", 0) == 0 && answers(running)) {
+    ::setenv(kVariable, running.c_str(), 1);
+    return std::unique_ptr<SessionBus>();
+  }
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0)
     return fail(std::string("no session bus, and no pipe to start one: ") + std::strerror(errno));
@@ -193,13 +234,18 @@ Result<std::unique_ptr<SessionBus>> SessionBus::startUnlessPresent() {
   }
   address.resize(address.find('\n'));
   ::setenv(kVariable, address.c_str(), 1);
-  return std::unique_ptr<SessionBus>(new SessionBus(daemon, std::move(address)));
+  const bool named = writeShared(shared, address);
+  return std::unique_ptr<SessionBus>(
+      new SessionBus(daemon, std::move(address), named ? shared : std::filesystem::path()));
 }
 
-SessionBus::SessionBus(pid_t daemon, std::string address)
-    : daemon_(daemon), address_(std::move(address)) {}
+SessionBus::SessionBus(pid_t daemon, std::string address, std::filesystem::path shared)
+    : daemon_(daemon), address_(std::move(address)), shared_(std::move(shared)) {}
 
 SessionBus::~SessionBus() {
+  // A later start must not find a bus that is ending (unless another
+  // start's has taken the name since).
+  if (!shared_.empty() && readShared(shared_) == address_) ::unlink(shared_.c_str());
   // The toolkit's connection would end the process once the bus is gone.
   if (GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
     g_dbus_connection_set_exit_on_close(connection, FALSE);

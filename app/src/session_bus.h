@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,12 +16,20 @@ namespace cabinet::app {
 // bus starts with it. This one runs dbus-daemon in a process group of its
 // own, named in DBUS_SESSION_BUS_ADDRESS for the toolkit, the engine and
 // their processes; ending it ends that group, the helpers the bus started
-// included.
+// included. Its address is left for later starts of the same game (in the
+// user's runtime folder, cabinet/APP_ID.bus), so that a second start hands
+// its links to the running game, as on a shared bus.
 class SessionBus {
  public:
-  // Null when DBUS_SESSION_BUS_ADDRESS names a bus that answers. To be called
-  // before anything reads the variable (the toolkit, the engine).
-  [[nodiscard]] static Result<std::unique_ptr<SessionBus>> startUnlessPresent();
+  // Null when DBUS_SESSION_BUS_ADDRESS names a bus that answers, or when a
+  // running start of the game `appId` left one that does (then named in the
+  // variable). To be called before anything reads the variable (the
+  // toolkit, the engine).
+  [[nodiscard]] static Result<std::unique_ptr<SessionBus>> startUnlessPresent(
+      const std::string& appId);
+
+  // Where the bus of a running start of `appId` is named.
+  static std::filesystem::path sharedAddressFile(const std::string& appId);
 
   // Whether ADDRESS names a bus that takes a connection: one of its unix
   // sockets (path= or abstract=); a bus of any other kind is taken on trust.
@@ -34,10 +43,11 @@ class SessionBus {
   pid_t processGroup() const { return daemon_; }
 
  private:
-  SessionBus(pid_t daemon, std::string address);
+  SessionBus(pid_t daemon, std::string address, std::filesystem::path shared);
 
   pid_t daemon_;  // also its process group's id
   std::string address_;
+  std::filesystem::path shared_;  // the file naming it, removed with it
 };
 
 }  // namespace cabinet::app

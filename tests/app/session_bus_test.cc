@@ -62,26 +62,54 @@ TEST(SessionBus, AnswersOnlyWhereABusListens) {
 }
 
 // The real dbus-daemon: started when the environment names no bus that
-// answers, named there, and ended with its process group.
+// answers, named there and for later starts of the game, and ended with its
+// process group.
 TEST(SessionBus, StartsOneOnlyWhenNoneAnswersAndEndsIt) {
   const char* before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   const std::string saved = before ? before : "";
+  const std::filesystem::path runtime = std::filesystem::temp_directory_path() /
+                                        ("cabinet-bus-runtime-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(runtime);
+  // The first call of the process fixes the runtime folder GLib gives.
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string appId = "org.cabinet.SessionBusTest";
+  const std::filesystem::path shared = SessionBus::sharedAddressFile(appId);
+  ASSERT_EQ(shared, runtime / "cabinet" / (appId + ".bus"));
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
   pid_t group = 0;
   {
-    Result<std::unique_ptr<SessionBus>> bus = SessionBus::startUnlessPresent();
+    Result<std::unique_ptr<SessionBus>> bus = SessionBus::startUnlessPresent(appId);
     ASSERT_TRUE(bus.ok()) << bus.error().message;
     ASSERT_TRUE(*bus);
     group = (*bus)->processGroup();
-    EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), (*bus)->address());
-    EXPECT_TRUE(SessionBus::answers((*bus)->address()));
+    const std::string address = (*bus)->address();
+    EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), address);
+    EXPECT_TRUE(SessionBus::answers(address));
     // One that answers is used as it is.
-    Result<std::unique_ptr<SessionBus>> again = SessionBus::startUnlessPresent();
+    Result<std::unique_ptr<SessionBus>> again = SessionBus::startUnlessPresent(appId);
     ASSERT_TRUE(again.ok()) << again.error().message;
     EXPECT_FALSE(*again);
+    // A later start of the game without a bus takes the running one's.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    Result<std::unique_ptr<SessionBus>> later = SessionBus::startUnlessPresent(appId);
+    ASSERT_TRUE(later.ok()) << later.error().message;
+    EXPECT_FALSE(*later);
+    EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), address);
+    // Another game's start does not.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    Result<std::unique_ptr<SessionBus>> other =
+        SessionBus::startUnlessPresent("org.cabinet.OtherGame");
+    ASSERT_TRUE(other.ok()) << other.error().message;
+    EXPECT_TRUE(*other);
+    EXPECT_NE((*other)->address(), address);
+    other = Result<std::unique_ptr<SessionBus>>(std::unique_ptr<SessionBus>());
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
   }
   EXPECT_NE(::kill(-group, 0), 0) << "the bus's process group outlives it";
   EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(shared)) << "an ended bus is still named for later starts";
+  EXPECT_TRUE(std::filesystem::is_empty(runtime / "cabinet"));
+  std::filesystem::remove_all(runtime);
   if (before) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
 }
 
