@@ -87,10 +87,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     return;
   }
   serving_ = true;
-  // Keeps the screen from dimming; without a session offering an inhibitor
-  // the game simply runs without one.
-  inhibitCookie_ = gtk_application_inhibit(application_.get(), nullptr,
-                                           GTK_APPLICATION_INHIBIT_IDLE, "Playing a game");
 }
 
 void AppDelegate::onShutdown(GApplication*, gpointer data) {
@@ -168,7 +164,14 @@ AppDelegate::SceneRecord& AppDelegate::connectScene(const SceneConnectionOptions
           record->delegate->sceneTransition(*record->scene, event);
         applicationState_.windowChanged(record, to);
       });
-  if (sceneCount_ == 1) useIconOnceCommitted(scene);
+  if (sceneCount_ == 1) {
+    // Keeps the screen from dimming; without a session offering an inhibitor
+    // the game simply runs without one. On Wayland the inhibitor is the
+    // window's: asked without one, GTK complains on every start.
+    inhibitCookie_ = gtk_application_inhibit(application_.get(), scene.window,
+                                             GTK_APPLICATION_INHIBIT_IDLE, "Playing a game");
+    useIconOnceCommitted(scene);
+  }
   if (configuration_.screenshot && sceneCount_ == 1) takeScreenshot(scene);
   return scene;
 }

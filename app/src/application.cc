@@ -11,9 +11,11 @@
 
 #include "command_line.h"
 #include "console_log.h"
+#include "help.h"
 #include "manifest_check.h"
 #include "output_relay.h"
 #include "process_wide_state.h"
+#include "session_bus.h"
 #include "shell.h"
 #include "shell_configuration.h"
 #include "storage_container.h"
@@ -53,11 +55,11 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   Result<CommandLine> parsed = parseCommandLine(args);
   if (!parsed.ok()) {
-    std::cerr << "cabinet: " << parsed.error().message << "\n\n" << usageText();
+    std::cerr << usageErrorText(args, parsed.error().message);
     return kUsageError;
   }
-  if (parsed->help) {
-    std::cout << usageText();
+  if (parsed->help || parsed->helpAll) {
+    std::cout << helpText(*parsed, bundledGame());
     return 0;
   }
 
@@ -77,7 +79,13 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
 
   // Before GTK opens the display and before the first web process.
   ProcessWideState process(configuration);
-  if (!hasDisplay() || !gtk_init_check()) return noDisplay();
+  if (!hasDisplay()) return noDisplay();
+  // Before the toolkit and the engine look for a session bus; ended after
+  // the last window (declared before the shell, it outlives it).
+  Result<std::unique_ptr<SessionBus>> sessionBus =
+      SessionBus::startUnlessPresent(configuration.appId);
+  if (!sessionBus.ok()) std::cerr << "cabinet: " << sessionBus.error().message << "\n";
+  if (!gtk_init_check()) return noDisplay();
 
   if (std::error_code error = createStorageContainer(configuration.dataDir)) {
     std::cerr << "cabinet: cannot create the storage folders in " << configuration.dataDir.string()

@@ -22,11 +22,17 @@ bool isEngineNoise(std::string_view line) {
   if (line.starts_with("ALSA lib ") || line.starts_with("AL lib: ")) return true;
   // No session bus, or none the web process's sandbox can reach.
   if (contains(line, "session D-Bus address") || contains(line, "dbus-launch") ||
-      contains(line, "autolaunch D-Bus"))
+      contains(line, "autolaunch D-Bus") || contains(line, "connect to D-Bus session bus"))
     return true;
   // No accessibility bus (a machine without at-spi2-core): GTK's and the web
   // process's word for it.
   if (contains(line, "accessibility bus") || contains(line, "connect to a11y bus")) return true;
+  // A Wayland desktop without a settings portal: the web process's GTK reads
+  // its settings there first.
+  if (contains(line, "Failed to read portal settings")) return true;
+  // The web view asks for the keyboard of a display that has no seat (a
+  // compositor without input devices): its own call, nothing to act on.
+  if (contains(line, "gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT (seat)' failed")) return true;
   return false;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "help.h"
+
 namespace cabinet::app {
 namespace {
 
@@ -59,6 +61,9 @@ TEST(CommandLine, Errors) {
       {"--manifest-keys", "game"},
       {"--manifest-schema", "--check-manifest", "game"},
       {"--manifest-keys=json"},
+      {"--launcher"},
+      {"--launcher-desktop", "game"},
+      {"--help-all=yes"},
   };
   for (const auto& args : cases) {
     auto result = parseCommandLine(args);
@@ -84,6 +89,100 @@ TEST(CommandLine, ManifestDeclarationsTakeNothingElse) {
   auto schema = parseCommandLine({"--manifest-schema"});
   ASSERT_TRUE(schema.ok()) << schema.error().message;
   EXPECT_TRUE(schema->manifestSchema);
+}
+
+TEST(CommandLine, ReadsTheLaunchersOptions) {
+  auto result =
+      parseCommandLine({"--launcher", "star-catcher", "--launcher-desktop", "game", "--help-all"});
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->launcher, "star-catcher");
+  EXPECT_TRUE(result->launcherDesktop);
+  EXPECT_TRUE(result->helpAll);
+  EXPECT_EQ(result->webRoot, std::filesystem::path("game"));
+}
+
+// Who reads each help, and what it must and must not show them.
+TEST(CommandLine, EachHelpShowsItsReadersOptions) {
+  const PlayerHelp archive{.command = "star-catcher",
+                           .title = "Star Catcher",
+                           .appId = "org.example.Star",
+                           .urlSchemes = {"starcatcher"},
+                           .desktopOptions = true};
+  PlayerHelp package = archive;
+  package.desktopOptions = false;
+  PlayerHelp all = archive;
+  all.all = true;
+  const std::vector<std::string> developers = {"--inspect", "--screenshot", "--data-dir",
+                                               "--port",    "--app-id",     "org.cabinet.Demo",
+                                               "WEB_ROOT"};
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden;
+  };
+  const std::vector<Case> cases = {
+      {"the archive's launcher",
+       playerUsageText(archive),
+       {"Usage: star-catcher [--windowed] [URL...]", "star-catcher --install-desktop",
+        "--uninstall-desktop", "Star Catcher (org.example.Star)", "starcatcher:", "--windowed",
+        "--help-all", "$XDG_DATA_HOME/org.example.Star"},
+       developers},
+      {"the installed command, which the package puts in the menu",
+       playerUsageText(package),
+       {"Usage: star-catcher [--windowed] [URL...]", "Star Catcher (org.example.Star)",
+        "--help-all"},
+       [&] {
+         auto hidden = developers;
+         hidden.push_back("--install-desktop");
+         return hidden;
+       }()},
+      {"--help-all: the player's, then the developer's",
+       playerUsageText(all),
+       {"--install-desktop", "--windowed", "For the game's developers:", "--inspect",
+        "--screenshot FILE", "--data-dir DIR"},
+       {"--help-all"}},
+      {"the shell's own, for the developer",
+       usageText(),
+       {"Usage: cabinet", "--inspect", "--screenshot FILE", "WEB_ROOT", "org.cabinet.Demo",
+        "--windowed", "--check-manifest"},
+       {"--install-desktop", "--launcher"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& text : c.shown)
+      EXPECT_NE(c.text.find(text), std::string::npos) << c.what << " lacks " << text << ":\n"
+                                                      << c.text;
+    for (const std::string& text : c.hidden)
+      EXPECT_EQ(c.text.find(text), std::string::npos) << c.what << " shows " << text << ":\n"
+                                                      << c.text;
+  }
+}
+
+// A player's mistake points at the player's help, a developer's gets the shell's.
+TEST(CommandLine, AWrongCommandLineSaysWhoseHelpToRead) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--launcher", "star-catcher", "game", "--bogus"},
+       "star-catcher: unknown option --bogus\nTry 'star-catcher --help' for the game's options.\n"},
+      {{"--launcher=star-catcher", "game", "--bogus"},
+       "star-catcher: unknown option --bogus\nTry 'star-catcher --help' for the game's options.\n"},
+      {{"game", "--bogus"}, "cabinet: unknown option --bogus\n\n" + usageText()},
+      {{"--", "--launcher", "x"}, "cabinet: unknown option --bogus\n\n" + usageText()},
+  };
+  for (const auto& [args, expected] : cases)
+    EXPECT_EQ(usageErrorText(args, "unknown option --bogus"), expected) << args.front();
+}
+
+// The launcher's help names the game its manifest describes; the shell's
+// stays the developer's even for a game folder.
+TEST(CommandLine, HelpNamesTheGameOfTheLauncher) {
+  auto player = parseCommandLine({"--launcher", "star-catcher", CABINET_SOURCE_GAME_DIR, "-h"});
+  ASSERT_TRUE(player.ok()) << player.error().message;
+  const std::string text = helpText(*player, "/nonexistent");
+  EXPECT_NE(text.find("Star Catcher (org.cabinet.StarCatcher)"), std::string::npos) << text;
+  EXPECT_NE(text.find("starcatcher:"), std::string::npos) << text;
+  auto developer = parseCommandLine({CABINET_SOURCE_GAME_DIR, "--help"});
+  ASSERT_TRUE(developer.ok()) << developer.error().message;
+  EXPECT_EQ(helpText(*developer, "/nonexistent"), usageText());
 }
 
 TEST(CommandLine, LooksLikeUrl) {

@@ -44,6 +44,21 @@ TEST(EngineNoise, TellsTheEngineFromTheGame) {
        "execute child process \u201cdbus-launch\u201d (No such file or directory)",
        true},
       {"(cabinet:12): GLib-GIO-WARNING **: Cannot autolaunch D-Bus without X11 $DISPLAY", true},
+      {"(process:2): Gdk-WARNING **: 00:44:46.442: Failed to read portal settings: "
+       "GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: The name "
+       "org.freedesktop.portal.Desktop was not provided by any .service files",
+       true},
+      // The web view's own call on a compositor without a seat.
+      {"(org.cabinet.StarCatcher:2562): Gdk-CRITICAL **: 00:43:50.187: gdk_seat_get_keyboard: "
+       "assertion 'GDK_IS_SEAT (seat)' failed",
+       true},
+      {"(org.cabinet.StarCatcher:2562): Gtk-CRITICAL **: 00:43:50.095: gtk_native_get_surface: "
+       "assertion 'GTK_IS_NATIVE (self)' failed",
+       false},
+      // A bus whose socket the web process's sandbox does not hold (a private one in /tmp).
+      {"** (WebKitWebProcess:2): WARNING **: 00:43:05.762: Unable to connect to D-Bus session "
+       "bus: Could not connect: No such file or directory",
+       true},
       // No accessibility bus, as on a fresh Debian 12 without at-spi2-core.
       {"(org.cabinet.StarCatcher:4649): Gtk-WARNING **: 19:40:28.964: Unable to acquire the "
        "address of the accessibility bus: GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: "

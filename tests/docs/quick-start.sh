@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# The README's quick start on a copy of the tree, as a fresh clone has it:
-# ./scripts/run with no display installs what is missing, builds in
-# build-run/, runs the bundled game under xvfb-run and saves a screenshot; a
-# test build in build/ is left as it was.
+# The README's quick start on a copy of the tree, as a fresh clone or the
+# release tarball it came from has it: ./scripts/run with no display installs
+# what is missing, builds in build-run/, runs the bundled game under xvfb-run
+# and saves a screenshot; a test build in build/ is left as it was.
 set -euo pipefail
 source_dir=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 copy="$tmp/cabinet"
 mkdir "$copy"
-git -C "$source_dir" ls-files -z | (cd "$source_dir" && tar --null -T - -cf -) | tar -x -C "$copy"
-# The packer's Flatpak sources are made from a git tree, as a clone is.
-git -C "$copy" init -q
-git -C "$copy" add -A
-git -C "$copy" -c user.name=test -c user.email=test@localhost commit -q -m copy
+"$source_dir/scripts/tree-files" -z "$source_dir" |
+  (cd "$source_dir" && tar --null -T - -cf -) | tar -x -C "$copy"
+# A clone's copy is a git tree as a clone is (the packer's Flatpak sources are
+# made from its files); a tarball's stays without git.
+if [ -d "$source_dir/.git" ] || [ -f "$source_dir/.git" ]; then
+  git -C "$copy" init -q
+  git -C "$copy" add -A
+  git -C "$copy" -c user.name=test -c user.email=test@localhost commit -q -m copy
+fi
 # A compiler cache, when there is one, keyed by paths inside the copy.
 if command -v ccache >/dev/null; then
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$copy"

@@ -10,11 +10,38 @@ case "${XDG_DATA_HOME:-}" in
 esac
 say() { printf '%s: %s\n' "{{COMMAND}}" "$*" >&2; }
 refresh() {
-  if command -v update-desktop-database >/dev/null 2>&1; then
+  if [ ! -d "$data/applications" ]; then
+    :
+  elif command -v update-desktop-database >/dev/null 2>&1; then
     update-desktop-database "$data/applications" 2>/dev/null
+    # A cache of no link handler is what no cache says: none is left behind.
+    if [ "$(cat "$data/applications/mimeinfo.cache" 2>/dev/null)" = "[MIME Cache]" ]; then
+      rm -f "$data/applications/mimeinfo.cache"
+    fi
   else
     say "update-desktop-database is not installed: deep links may not reach the game"
   fi
+  # Only a cache that is there can be stale; GTK reads the folders without one.
+  if [ -f "$data/icons/hicolor/icon-theme.cache" ] && command -v gtk-update-icon-cache >/dev/null 2>&1; then
+    gtk-update-icon-cache -q -t -f "$data/icons/hicolor" 2>/dev/null
+  fi
+}
+# The folders installs made, for --uninstall-desktop to remove once empty:
+# one path a line, kept across installs.
+record=$data/cabinet/installed/$app_id
+remember_folders() {
+  folders_made=$made_dirs made_dirs=''
+  make_dir "$(dirname "$record")" || return 0
+  temporary=$(mktemp "$(dirname "$record")/.$app_id.XXXXXX") || return 0
+  { [ -f "$record" ] && [ ! -L "$record" ] && cat "$record"; printf '%s' "$made_dirs$folders_made"; } |
+    awk 'NF && !seen[$0]++' >"$temporary" && mv -fT "$temporary" "$record" || rm -f "$temporary"
+}
+# Removes FOLDER and each folder above it, up to $data, while they are empty.
+prune() {
+  folder=$1
+  while [ "${folder#"$data"/}" != "$folder" ] && rmdir "$folder" 2>/dev/null; do
+    folder=$(dirname "$folder")
+  done
 }
 newline='
 '
@@ -65,20 +92,6 @@ put() {
 }
 
 case "${1:-}" in
-  --help | -h)
-    cat <<HELP
-Usage: {{COMMAND}} [--install-desktop | --uninstall-desktop]
-       {{COMMAND}} [OPTION...] [URL...]
-
-  --install-desktop    add the game to this user's menu (icons and link
-                       handlers too), run from where this folder is: files
-                       under $data
-  --uninstall-desktop  remove what --install-desktop wrote; the saves stay
-
-The game's options:
-HELP
-    "$here/lib/cabinet" --help | sed -n '/^  --/,/^$/p'
-    ;;
   --install-desktop)
     # Every check before the first write.
     set -f
@@ -119,13 +132,34 @@ HELP
     done
     unset IFS
     refresh
+    remember_folders
     echo "$data/applications/$app_id.desktop"
     ;;
   --uninstall-desktop)
-    (cd "$here/share" && find icons -type f) | while read -r icon; do rm -f "$data/$icon"; done
-    rm -f "$data/applications/$app_id.desktop" "$data/cabinet/launchers/$app_id"
-    rmdir "$data/cabinet/launchers" "$data/cabinet" 2>/dev/null
+    set -f
+    IFS=$newline
+    written=$( (cd "$here/share" && find icons -type f) | while IFS= read -r icon; do
+        printf '%s\n' "$data/$icon"
+      done
+      printf '%s\n' "$data/applications/$app_id.desktop" "$data/cabinet/launchers/$app_id")
+    for path in $written; do rm -f "$path"; done
+    unset IFS
     refresh
+    # The folders those files were in, once empty, and those the installs
+    # made ($data and above it included), deepest first.
+    made=''
+    if [ -f "$record" ] && [ ! -L "$record" ]; then made=$(cat "$record"); fi
+    rm -f "$record"
+    IFS=$newline
+    for path in $written "$record"; do prune "$(dirname "$path")"; done
+    for path in $(printf '%s\n' "$made" | awk '{ print length($0) " " $0 }' | sort -rn | cut -d' ' -f2-); do
+      # Only $data, what is under it, or a folder above it: what an install makes.
+      case "$path" in "$data" | "$data"/*) rmdir "$path" 2>/dev/null ;; /*)
+        [ "${data#"$path"/}" != "$data" ] && rmdir "$path" 2>/dev/null ;;
+      esac
+    done
+    unset IFS
     ;;
-  *) exec "$here/lib/cabinet" "$here/game" "$@" ;;
+  # The shell prints the player's --help, naming this command and the game.
+  *) exec "$here/lib/cabinet" --launcher {{COMMAND}} --launcher-desktop "$here/game" "$@" ;;
 esac

@@ -1,2 +1,3 @@
 #!/bin/sh
-exec {{SHELL}} {{GAME}} "$@"
+# The shell prints the player's --help, naming this command and the game.
+exec {{SHELL}} --launcher "${0##*/}" {{GAME}} "$@"

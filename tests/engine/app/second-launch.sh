@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
 # Starts the shell, and once its page is ready launches it again with URLs,
 # sends it a user activity through its GApplication action, then launches it
-# once more without URLs and counts its windows.
-#   second-launch.sh APP-ID SHELL-COMMAND...
+# once more without URLs and counts its windows. With --no-session-bus the
+# shells find no session bus: the first runs its own, the later ones find it
+# by the address it leaves in the runtime folder (a fresh one here).
+#   second-launch.sh [--no-session-bus] APP-ID SHELL-COMMAND...
 set -u
+no_bus=0
+if [ "$1" = --no-session-bus ]; then
+  no_bus=1
+  shift
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+  unset DBUS_SESSION_BUS_ADDRESS
+fi
 app_id=$1
 shift
 . "$(dirname "$0")/shell-driver.sh"
 start_shell "$@"
+# gdbus below: on the first shell's own bus.
+use_shell_bus() {
+  [ "$no_bus" = 1 ] || return 0
+  DBUS_SESSION_BUS_ADDRESS=$(cat "$XDG_RUNTIME_DIR/cabinet/$app_id.bus" 2>/dev/null)
+  export DBUS_SESSION_BUS_ADDRESS
+}
 
 status_second=0
 if wait_line "SECOND-LAUNCH READY" 30; then
   timeout 20 "$@" cabinet-demo://second/1 cabinet-demo://second/2 >/dev/null 2>&1
   status_second=$?
   if wait_line "SECOND-LAUNCH ACTIVITY" 30; then
+    use_shell_bus
     object_path="/$(echo "$app_id" | tr . /)"
     gdbus call --session --dest "$app_id" --object-path "$object_path" \
       --method org.freedesktop.Application.ActivateAction continue-user-activity \

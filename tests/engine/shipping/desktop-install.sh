@@ -72,9 +72,9 @@ verdict $? "the game saved into the user's own data folder"
 find "$data" -type f | grep -v "/org.cabinet.DesktopStar/" | sort >"$HOME/installed"
 "$launcher" --uninstall-desktop
 verdict $? "--uninstall-desktop succeeds"
-left=$(find "$data" -type f | grep -v "/org.cabinet.DesktopStar/" | grep -v "/applications/mimeinfo.cache$" | sort)
+left=$(find "$data" -mindepth 1 | grep -v "/org.cabinet.DesktopStar\(/\|$\)" | sort | tr '\n' ' ')
 [ -z "$left" ]
-verdict $? "--uninstall-desktop removes what --install-desktop wrote${left:+: $left}"
+verdict $? "--uninstall-desktop removes what --install-desktop wrote, the folders it made and the caches it left${left:+: $left}"
 [ -z "$(xdg-mime query default x-scheme-handler/deskstar)" ]
 verdict $? "the desktop forgets deskstar:"
 [ -d "$data/org.cabinet.DesktopStar" ]

@@ -3,7 +3,8 @@
 # planted at each path it writes (the user's file stays as it was; a link at
 # a final path refuses the install, which then leaves nothing behind), a
 # relative XDG_DATA_HOME (ignored, as the XDG rules say), a refused install
-# (nothing left), and the launcher's own --help.
+# (nothing left), install then uninstall (the data folder as it was), and the
+# launcher's own --help.
 #   desktop-links.sh CABINET-PACK GAME_DIR
 set -u
 pack=$1 game=$2
@@ -100,11 +101,61 @@ status=$?
 verdict $? "an install that fails half-way removes the files and folders it made" ||
   { cat "$tmp/install.log"; find "$data"; }
 
-# The launcher's help puts its own options first.
+# Install then uninstall leaves the data folder as it was: every folder and
+# file, the caches brought back to what they said before. One row per
+# starting state.
+snapshot() {
+  (cd "$1" 2>/dev/null && find . -mindepth 1 | LC_ALL=C sort | while IFS= read -r path; do
+    if [ -f "$path" ]; then printf '%s %s\n' "$path" "$(md5sum <"$path" | cut -d' ' -f1)"
+    else printf '%s\n' "$path"; fi
+  done)
+}
+other_entry() {
+  mkdir -p "$1/applications"
+  printf '[Desktop Entry]\nType=Application\nName=Other\nExec=other %%U\nMimeType=x-scheme-handler/other;\n' \
+    >"$1/applications/other.desktop"
+  update-desktop-database "$1/applications"
+}
+icon_cache() {
+  mkdir -p "$1/icons/hicolor/48x48/apps"
+  cp "$(find "$tmp"/my\ games/*/share/icons -name '*.png' | head -n 1)" "$1/icons/hicolor/48x48/apps/other.png"
+  gtk-update-icon-cache -q -t -f "$1/icons/hicolor"
+}
+rows=(
+  # what the folder holds first | how it is made
+  "nothing, not even the folder|:"
+  "an empty folder|mkdir -p"
+  "another game's link handler (a desktop database)|other_entry"
+  "an icon theme cache|icon_cache"
+)
+for row in "${rows[@]}"; do
+  what=${row%|*} make=${row#*|}
+  home=$tmp/home-$RANDOM data=$home/.local/share
+  mkdir -p "$home"
+  $make "$data"
+  before=$(snapshot "$home")
+  HOME=$home "$launcher" --install-desktop >"$tmp/install.log" 2>&1 &&
+    [ -f "$data/$entry" ] && HOME=$home "$launcher" --uninstall-desktop >>"$tmp/install.log" 2>&1
+  status=$?
+  after=$(snapshot "$home")
+  [ "$status" = 0 ] && [ "$before" = "$after" ]
+  verdict $? "install, then uninstall, leaves the data folder as it was: $what" ||
+    { cat "$tmp/install.log"; diff <(echo "$before") <(echo "$after"); }
+done
+
+# The launcher's help is the player's: the game's names, what a player uses,
+# no developer option; --help-all adds those.
 "$launcher" --help >"$tmp/help.log" 2>&1
 status=$?
-[ "$status" = 0 ] && grep -n -e '--install-desktop' -e '--uninstall-desktop' -e '--windowed' "$tmp/help.log" |
-  cut -d: -f1 | tr '\n' ' ' | awk '{ exit !($1 < $NF && $3 < $NF) }' && ! grep -q WEB_ROOT "$tmp/help.log"
-verdict $? "GAME --help lists --install-desktop and --uninstall-desktop before the game's options" ||
-  cat "$tmp/help.log"
+[ "$status" = 0 ] && grep -q '^Usage: star-catcher \[--windowed\] \[URL...\]$' "$tmp/help.log" &&
+  grep -q "^Star Catcher ($id)$" "$tmp/help.log" &&
+  grep -q -e '--install-desktop' "$tmp/help.log" && grep -q -e '--uninstall-desktop' "$tmp/help.log" &&
+  grep -q 'starcatcher:' "$tmp/help.log" &&
+  ! grep -q -e '--inspect' -e '--screenshot' -e 'org.cabinet.Demo' -e WEB_ROOT "$tmp/help.log"
+verdict $? "GAME --help names the game and lists the player's options only" || cat "$tmp/help.log"
+"$launcher" --help-all >"$tmp/help-all.log" 2>&1
+status=$?
+[ "$status" = 0 ] && grep -q -e '--install-desktop' "$tmp/help-all.log" &&
+  grep -q -e '--inspect' "$tmp/help-all.log" && grep -q -e '--screenshot FILE' "$tmp/help-all.log"
+verdict $? "GAME --help-all adds the developer's options" || cat "$tmp/help-all.log"
 exit $failed
