@@ -155,7 +155,8 @@ void KeyRead::warnUnknown(std::string_view path) {
   problems_.unknownKey(path);
 }
 
-std::optional<std::string> KeyRead::text(std::size_t most, bool lineBreaks) {
+std::optional<std::string> KeyRead::text(bool lineBreaks) {
+  const std::size_t most = key_.longest;
   if (!value.is_string()) {
     mustBe("text");
     return std::nullopt;

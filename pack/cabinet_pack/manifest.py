@@ -12,9 +12,17 @@ from .errors import PackError, ToolError, one_line
 from .gamefiles import scan_game
 from .metainfo import xml_unsafe
 
-# File names in OUT_DIR hold the app id: it must leave room in NAME_MAX.
-MAX_APP_ID = 128
-NEEDED = ("appId", "title", "version", "icon", "developer", "license", "summary", "description")
+def shell_keys(tools):
+    """The shell's key declarations (`cabinet --manifest-keys`), by path: the
+    rules packing adds (which keys it needs, the app id's length) are theirs."""
+    found = subprocess.run([tools.path("cabinet"), "--manifest-keys"], capture_output=True,
+                           text=True)
+    try:
+        keys = {key["key"]: key for key in json.loads(found.stdout)}
+    except (ValueError, TypeError, KeyError):
+        raise ToolError(f"cabinet --manifest-keys answered no list of keys (exit status "
+                        f"{found.returncode}): {one_line(found.stderr)}")
+    return keys
 
 
 def shell_check(tools, game):
@@ -63,14 +71,18 @@ def read_game(tools, game):
     if any(not p.get("key") and p.get("level") == "error" for p in shell_problems):
         raise PackError(*problems)  # no manifest to check further
     faulty = {str(p.get("key", "")).split(".")[0] for p in shell_problems}
-    problems += [needed_problem(k) for k in NEEDED if k not in manifest and k not in faulty]
+    keys = shell_keys(tools)
+    needed = [path for path, key in keys.items() if key.get("neededToShip")]
+    problems += [needed_problem(k) for k in needed if k not in manifest and k not in faulty]
 
     app_id = manifest.get("appId")
     package = command = icon = None
     if app_id:
-        if len(app_id) > MAX_APP_ID:
+        # File names in OUT_DIR hold the app id: it must leave room in NAME_MAX.
+        longest = keys["appId"]["longestToShip"]
+        if len(app_id) > longest:
             problems.append(f'cabinet.json: "appId" is too long to name the files packed from it: '
-                            f"{len(app_id)} characters, at most {MAX_APP_ID}")
+                            f"{len(app_id)} characters, at most {longest}")
         package = package_name(app_id)
         command = manifest.get("command") or default_command(app_id)
         if not command:
@@ -105,4 +117,5 @@ def read_game(tools, game):
         "folders": folders,
         "files": files,
         "game": game,
+        "keys": keys,
     }
