@@ -75,23 +75,23 @@ std::string keywordRule(const KeyRead& r, const std::string& value) {
 }
 
 void readScreenshots(KeyRead& r) {
-  constexpr const char* kWhat =
-      "a list of https URLs or {\"url\": \"https://...\", \"caption\": \"...\"}";
-  if (!r.value.is_array()) return r.mustBe(kWhat);
+  constexpr std::string_view kCaptioned = "{\"url\": \"https://...\", \"caption\": \"...\"}";
+  const std::string what = "a list of https URLs or " + std::string(kCaptioned);
+  if (!r.value.is_array()) return r.mustBe(what);
   for (const Json& item : r.value) {
     Screenshot shot;
     const Json* url = &item;
     if (item.is_object()) {
       const auto it = item.find("url");
       if (it == item.end()) {
-        r.mustBe(kWhat);
+        r.missing("screenshots.url", "a captioned screenshot is " + std::string(kCaptioned));
         continue;
       }
       url = &*it;
       if (const auto caption = item.find("caption"); caption != item.end()) {
         if (!caption->is_string() ||
             !r.lineRule(caption->get<std::string>(), r.key().longest).empty()) {
-          r.mustBe("captioned with one line of text");
+          r.mustBe("screenshots", "captioned with one line of text", *caption);
           continue;
         }
         shot.caption = caption->get<std::string>();
@@ -99,7 +99,7 @@ void readScreenshots(KeyRead& r) {
     }
     if (!url->is_string() || !isWebUrl(url->get<std::string>(), true) ||
         !r.textRule(url->get<std::string>(), false).empty()) {
-      r.mustBe(kWhat);
+      r.mustBe("screenshots", what, *url);
       continue;
     }
     shot.url = url->get<std::string>();
@@ -113,11 +113,11 @@ void readContentRating(KeyRead& r) {
   const auto ids = contentRatingIds();
   for (const auto& [id, value] : r.value.items()) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
-      r.mustBe("keyed by OARS 1.1 ids: \"" + id + "\" is none");
+      r.breaks("contentRating", "keyed by OARS 1.1 ids: \"" + id + "\" is none");
       continue;
     }
     if (!value.is_string() || !isContentRatingValue(value.get<std::string>())) {
-      r.mustBe("contentRating." + id, joined(contentRatingValues(), ", "));
+      r.mustBe("contentRating." + id, joined(contentRatingValues(), ", "), value);
       continue;
     }
     r.manifest.contentRating.emplace_back(id, value.get<std::string>());
@@ -125,32 +125,45 @@ void readContentRating(KeyRead& r) {
 }
 
 void readReleases(KeyRead& r) {
-  constexpr const char* kWhat =
-      "a list of {\"version\": \"1.0\", \"date\": \"YYYY-MM-DD\", \"description\": \"...\"}";
-  if (!r.value.is_array()) return r.mustBe(kWhat);
+  constexpr std::string_view kRelease =
+      "{\"version\": \"1.0\", \"date\": \"YYYY-MM-DD\", \"description\": \"...\"}";
+  const std::string what = "a list of " + std::string(kRelease);
+  if (!r.value.is_array()) return r.mustBe(what);
   for (const Json& item : r.value) {
     if (!item.is_object()) {
-      r.mustBe(kWhat);
+      r.mustBe("releases", what, item);
       continue;
     }
     const auto version = item.find("version");
     const auto date = item.find("date");
-    if (version == item.end() || date == item.end() || !version->is_string() ||
-        !date->is_string()) {
-      r.mustBe(kWhat);
-      continue;
+    bool whole = true;
+    for (const auto& [part, found] : {std::pair{"version", version}, std::pair{"date", date}}) {
+      const std::string path = "releases." + std::string(part);
+      if (found == item.end())
+        r.missing(path, "a release is " + std::string(kRelease));
+      else if (!found->is_string())
+        r.mustBe(path, "text", *found);
+      else
+        continue;
+      whole = false;
     }
+    if (!whole) continue;
     Release release{version->get<std::string>(), date->get<std::string>(), {}};
     bool good = true;
     if (!declared("version").matches(release.version))
-      good = false, r.mustBe("releases.version", kVersionRule);
+      good = false, r.mustBe("releases.version", kVersionRule, *version);
     if (!matchesWhole(kDatePattern, release.date))
-      good = false, r.mustBe("releases.date", "a date as YYYY-MM-DD");
+      good = false, r.mustBe("releases.date", "a date as YYYY-MM-DD", *date);
     if (const auto text = item.find("description"); text != item.end()) {
-      if (!text->is_string() || text->get<std::string>().empty() ||
-          !r.textRule(text->get<std::string>(), true).empty()) {
+      std::string why;
+      if (!text->is_string())
+        r.mustBe("releases.description", "text", *text);
+      else if (text->get<std::string>().empty())
+        r.breaks("releases.description", "text that is not empty");
+      else if (why = r.textRule(text->get<std::string>(), true); !why.empty())
+        r.breaks("releases.description", why);
+      if (!text->is_string() || text->get<std::string>().empty() || !why.empty()) {
         good = false;
-        r.mustBe("releases.description", "text");
       } else {
         release.description = text->get<std::string>();
       }
@@ -159,24 +172,35 @@ void readReleases(KeyRead& r) {
   }
 }
 
+void warnUnknownParts(KeyRead& r) {
+  for (const auto& [part, value] : r.value.items())
+    if (part != "name" && part != "email") r.warnUnknown("developer." + part);
+}
+
 void readDeveloper(KeyRead& r) {
-  constexpr const char* kWhat = "an object {\"name\": \"...\", \"email\": \"...\"}";
-  if (!r.value.is_object()) return r.mustBe(kWhat);
+  constexpr std::string_view kWhole = "{\"name\": \"...\", \"email\": \"...\"}";
+  const std::string what = "an object " + std::string(kWhole);
+  if (!r.value.is_object()) return r.mustBe(what);
   const auto name = r.value.find("name");
   const auto email = r.value.find("email");
-  if (name == r.value.end() || email == r.value.end() || !name->is_string() || !email->is_string())
-    return r.mustBe(kWhat);
+  for (const auto& [part, found] : {std::pair{"name", name}, std::pair{"email", email}}) {
+    const std::string path = "developer." + std::string(part);
+    if (found == r.value.end())
+      r.missing(path, "\"developer\" must hold " + std::string(kWhole));
+    else if (!found->is_string())
+      r.mustBe(path, "text", *found);
+  }
+  if (r.refusedAny()) return warnUnknownParts(r);
   Developer developer{name->get<std::string>(), email->get<std::string>()};
   if (std::string why = r.lineRule(developer.name, declared("developer.name").longest);
       !why.empty())
-    r.mustBe("developer.name", why);
+    r.breaks("developer.name", why);
   else if (developer.name.find_first_of("<>,") != std::string::npos)
-    r.mustBe("developer.name", "a name without < > or ,");
+    r.mustBe("developer.name", "a name without \"<\", \">\" or \",\"", *name);
   if (!declared("developer.email").matches(developer.email))
-    r.mustBe("developer.email", "an email address such as games@example.com");
+    r.mustBe("developer.email", "an email address such as games@example.com", *email);
   if (!r.refusedAny()) r.manifest.developer = std::move(developer);
-  for (const auto& [part, value] : r.value.items())
-    if (part != "name" && part != "email") r.warnUnknown("developer." + part);
+  warnUnknownParts(r);
 }
 
 void readUrlSchemes(KeyRead& r) {
@@ -184,7 +208,7 @@ void readUrlSchemes(KeyRead& r) {
   if (!r.value.is_array()) return r.mustBe(kWhat);
   for (const Json& scheme : r.value) {
     if (!scheme.is_string() || !isUrlScheme(scheme.get<std::string>())) {
-      r.mustBe(kWhat);
+      r.mustBe("urlSchemes", kWhat, scheme);
       continue;
     }
     const std::string name = scheme.get<std::string>();

@@ -94,9 +94,14 @@ class KeyRead {
   const ManifestJson& value;
   Manifest& manifest;
 
-  // Records "\"KEY\" must be WHAT", or about a part of the value ("releases.date").
-  void mustBe(std::string_view what) { mustBe(key_.path, what); }
-  void mustBe(std::string_view path, std::string_view what);
+  // Records "\"KEY\" must be WHAT, not GIVEN" with what the value is, or
+  // about a part of it ("releases.date") and what that part is.
+  void mustBe(std::string_view what) { mustBe(key_.path, what, value); }
+  void mustBe(std::string_view path, std::string_view what, const ManifestJson& given);
+  // Records "\"PATH\" must be WHAT", where WHAT says what was given.
+  void breaks(std::string_view path, std::string_view what);
+  // Records "\"PATH\" is missing: WHY" for a part an object needs.
+  void missing(std::string_view path, std::string_view why);
   void refuse(std::string_view message) { problems_.refuse(key_, key_.path, message); }
   void warnUnknown(std::string_view path);
   bool refusedAny() const { return problems_.refusedAny(start_); }
@@ -125,6 +130,9 @@ class KeyRead {
   ManifestProblems& problems_;
   std::size_t start_;
 };
+
+// What a manifest holds, for a message: text "1280", 5, null, a list.
+std::string givenValue(const ManifestJson& value);
 
 // The characters no text key holds, as the inside of a JSON Schema pattern's
 // bracket ("\\u0000-\\u001f..."), line breaks allowed when `lineBreaks`.

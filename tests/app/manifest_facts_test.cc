@@ -28,6 +28,7 @@ struct OtherMeaning {
 };
 constexpr OtherMeaning kOtherMeanings[] = {
     {"pack/cabinet_pack/flatpak.py", 50},  // the GNOME runtime's version
+    {"app/src/manifest.cc", 40},           // how much of a given text a message shows
 };
 
 std::string fileText(const fs::path& path) {
