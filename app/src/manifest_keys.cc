@@ -203,6 +203,80 @@ void readDeveloper(KeyRead& r) {
   warnUnknownParts(r);
 }
 
+// A path inside the game folder as a manifest names it: relative, no "..".
+bool isInsidePath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return false;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    if (path.compare(start, slash - start, "..") == 0 && slash - start == 2) return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+void readLibraries(KeyRead& r) {
+  constexpr std::string_view kLibrary =
+      "{\"files\": [\"lib/xterm/*\"], \"holders\": [\"2017 The xterm.js authors\"], "
+      "\"license\": \"MIT\", \"licenseFile\": \"lib/xterm/LICENSE\"}";
+  if (!r.value.is_array()) return r.mustBe("a list of " + std::string(kLibrary));
+  const std::size_t longest = r.key().longest;
+  // A list of one-line texts, each passing `good`; refused otherwise.
+  const auto textList = [&](const Json& list, const std::string& path, std::string_view what,
+                            bool (*good)(const std::string&)) {
+    std::vector<std::string> texts;
+    if (!list.is_array() || list.empty()) {
+      r.mustBe(path, "a list of " + std::string(what), list);
+      return texts;
+    }
+    for (const Json& item : list) {
+      if (!item.is_string() || !r.lineRule(item.get<std::string>(), longest).empty() ||
+          !good(item.get<std::string>())) {
+        r.mustBe(path, "a list of " + std::string(what), item);
+        continue;
+      }
+      texts.push_back(item.get<std::string>());
+    }
+    return texts;
+  };
+  for (const Json& item : r.value) {
+    if (!item.is_object()) {
+      r.mustBe("libraries", "a list of " + std::string(kLibrary), item);
+      continue;
+    }
+    bool whole = true;
+    for (const char* part : {"files", "holders", "license", "licenseFile"}) {
+      if (item.contains(part)) continue;
+      r.missing("libraries." + std::string(part), "a library is " + std::string(kLibrary));
+      whole = false;
+    }
+    for (const auto& [part, value] : item.items())
+      if (part != "files" && part != "holders" && part != "license" && part != "licenseFile")
+        r.warnUnknown("libraries." + part);
+    if (!whole) continue;
+    const std::size_t faults = r.faults();
+    Library library;
+    library.files =
+        textList(item["files"], "libraries.files",
+                 "paths in the game folder (* and ? stand for any characters)", isInsidePath);
+    library.holders = textList(item["holders"], "libraries.holders",
+                               "copyright holders, one line each (\"2017 The xterm.js authors\")",
+                               [](const std::string&) { return true; });
+    const Json& license = item["license"];
+    if (!license.is_string() || !isSpdxExpression(license.get<std::string>()) ||
+        license.get<std::string>().size() > declared("license").longest)
+      r.mustBe("libraries.license", "an SPDX licence expression such as MIT", license);
+    else
+      library.license = license.get<std::string>();
+    const Json& file = item["licenseFile"];
+    if (!file.is_string() || !r.lineRule(file.get<std::string>(), longest).empty() ||
+        !isInsidePath(file.get<std::string>()))
+      r.mustBe("libraries.licenseFile", "a path of a file in the game folder", file);
+    else
+      library.licenseFile = file.get<std::string>();
+    if (r.faults() == faults) r.manifest.libraries.push_back(std::move(library));
+  }
+}
+
 void readUrlSchemes(KeyRead& r) {
   constexpr const char* kWhat = "a list of URL schemes (a letter, then letters, + - .)";
   if (!r.value.is_array()) return r.mustBe(kWhat);
@@ -411,6 +485,46 @@ const ManifestKey kKeys[] = {
            r.manifest.license = value;
          },
      .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.license); }},
+    {.path = "libraries",
+     .type = "list",
+     .rule = "{\"files\": [patterns], \"holders\": [lines], \"license\": SPDX, "
+             "\"licenseFile\": path}, all needed; patterns and paths inside the game folder, "
+             "* and ? matching any characters (/ too), each text up to {longest}",
+     .help = "code of others the game carries (libraries, fonts): its files, copyright holders "
+             "and licence, for the package's notices; the licence file's text goes into them",
+     .defaultValue = "none",
+     .storeOnly = true,
+     .longest = 255,
+     .feeds = "metainfo, Debian package, archive",
+     .schema =
+         [](const ManifestKey& k) {
+           const Json text = textSchema(k.longest);
+           const Json texts = {{"type", "array"}, {"minItems", 1}, {"items", text}};
+           Json path = text;
+           path["pattern"] = "^(?!/)(?!(.*/)?\\.\\.(/|$))[^" + refusedCharacterClass(false) + "]*$";
+           const ManifestKey& license = declared("license");
+           Json files = texts;
+           files["items"] = path;
+           return textListSchema(
+               {{"type", "object"},
+                {"properties",
+                 {{"files", files},
+                  {"holders", texts},
+                  {"license", license.schema(license)},
+                  {"licenseFile", path}}},
+                {"required", Json::array({"files", "holders", "license", "licenseFile"})},
+                {"additionalProperties", false}});
+         },
+     .read = readLibraries,
+     .write =
+         [](const Manifest& m, Json& o, const std::string& n) {
+           o[n] = Json::array();
+           for (const Library& library : m.libraries)
+             o[n].push_back({{"files", library.files},
+                             {"holders", library.holders},
+                             {"license", library.license},
+                             {"licenseFile", library.licenseFile}});
+         }},
     {.path = "homepage",
      .type = "text",
      .rule = "an http or https URL, up to {longest}",

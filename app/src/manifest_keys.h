@@ -105,6 +105,7 @@ class KeyRead {
   void refuse(std::string_view message) { problems_.refuse(key_, key_.path, message); }
   void warnUnknown(std::string_view path);
   bool refusedAny() const { return problems_.refusedAny(start_); }
+  std::size_t faults() const { return problems_.size(); }
 
   // The value as text that obeys `rule` ("" is none) and the key's length
   // limits, or nothing, recorded.

@@ -60,6 +60,26 @@ def needed_problem(key):
     return f'cabinet.json: "{key}" is needed to ship the game'
 
 
+def library_problems(manifest, files):
+    """What the libraries' entries name that the game folder does not hold."""
+    problems = []
+    paths = {relative for relative, _ in files}
+    for lib in manifest.get("libraries", []):
+        for pattern in lib["files"]:
+            if re.search(r"\s", pattern):
+                problems.append(f'cabinet.json: "libraries.files": "{pattern}" holds a space: '
+                                "write ? for it (the copyright file splits at spaces)")
+            # The copyright file's patterns: * and ? match any characters, / too.
+            elif not any(re.fullmatch(re.escape(pattern).replace(r"\*", ".*")
+                                      .replace(r"\?", "."), path, re.S) for path in paths):
+                problems.append(f'cabinet.json: "libraries.files": "{pattern}" matches no file '
+                                "of the game")
+        if lib["licenseFile"] not in paths:
+            problems.append(f'cabinet.json: "libraries.licenseFile": "{lib["licenseFile"]}" is '
+                            "no file in the game folder")
+    return problems
+
+
 def read_game(tools, game):
     """Everything packing needs, checked before anything is written, with
     "problems": every one found (a PackError when nothing more can be read)."""
@@ -103,6 +123,7 @@ def read_game(tools, game):
     except PackError as e:
         problems += e.problems
         folders, files = [], []
+    problems += library_problems(manifest, files)
     problems += xml_unsafe(manifest)
     return {
         "problems": list(dict.fromkeys(problems)),
