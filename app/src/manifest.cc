@@ -125,6 +125,23 @@ const std::string_view* nearestManifestKey(std::string_view path) {
   return nearest;
 }
 
+// Where the JSON reader gave up on `text`: "at line 3, column 1".
+std::string jsonFaultPlace(const std::string& text) {
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "it is empty";
+  std::size_t before = text.size();  // the bytes read before the fault
+  try {
+    [[maybe_unused]] const Json parsed = Json::parse(text);
+  } catch (const Json::parse_error& error) {
+    before = std::min<std::size_t>(error.byte ? error.byte - 1 : 0, text.size());
+  }
+  const std::string_view read(text.data(), before);
+  const std::size_t lineStart = read.rfind('\n');
+  const std::size_t line = 1 + std::count(read.begin(), read.end(), '\n');
+  const std::size_t column =
+      lineStart == std::string_view::npos ? read.size() + 1 : read.size() - lineStart;
+  return "at line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 }  // namespace
 
 void ManifestProblems::refuse(const ManifestKey& key, std::string_view path,
@@ -287,9 +304,9 @@ ManifestReading parseManifest(const std::string& text) {
   ManifestProblems problems(markLoneSurrogates(marked));
   const Json json = Json::parse(marked, nullptr, false);
   if (json.is_discarded())
-    problems.unreadable("cabinet.json is not valid JSON");
+    problems.unreadable("cabinet.json is not valid JSON (" + jsonFaultPlace(marked) + ")");
   else if (!json.is_object())
-    problems.unreadable("cabinet.json must hold a JSON object");
+    problems.unreadable("cabinet.json must hold a JSON object, not " + givenValue(json));
   else
     readObject(json, "", reading.manifest, problems);
   reading.problems = problems.take();
