@@ -583,9 +583,7 @@ const ManifestKey kKeys[] = {
      .write = [](const Manifest& m, Json& o, const std::string& n) { put(o, n, m.description); }},
     {.path = "categories",
      .type = "list",
-     .rule = "freedesktop game categories (ActionGame, AdventureGame, ArcadeGame, BoardGame, "
-             "BlocksGame, CardGame, KidsGame, LogicGame, RolePlaying, Shooter, Simulation, "
-             "SportsGame, StrategyGame, Amusement, Emulator); Game may be named too",
+     .rule = "freedesktop game categories ({categories}); Game may be named too",
      .help = "freedesktop categories besides Game, which every game's entry has (menu entry and "
              "metainfo)",
      .defaultValue = "none",
@@ -647,7 +645,7 @@ const ManifestKey kKeys[] = {
          }},
     {.path = "contentRating",
      .type = "object",
-     .rule = "{\"OARS 1.1 id\": \"none\"/\"mild\"/\"moderate\"/\"intense\"}",
+     .rule = "{\"OARS 1.1 id\": {ratingValues}}",
      .help = "the age rating stores compute (violence-cartoon, social-chat, money-purchasing, "
              "...); ids left out are none",
      .defaultValue = "all none",
@@ -865,7 +863,10 @@ std::string ManifestKey::ruleText() const {
       {"{longest}", std::to_string(longest)},
       {"{longestToShip}", std::to_string(longestToShip)},
       {"{least}", std::to_string(least)},
-      {"{largest}", std::to_string(largest)}};
+      {"{largest}", std::to_string(largest)},
+      // The shell's tables, as the rules name them.
+      {"{categories}", joined(gameCategories(), ", ")},
+      {"{ratingValues}", "\"" + joined(contentRatingValues(), "\"/\"") + "\""}};
   std::string text(rule);
   for (const auto& [name, value] : fields)
     for (std::size_t at; (at = text.find(name)) != std::string::npos;)

@@ -27,7 +27,8 @@ struct ManifestKey {
   // Only packing needs it: a fault is a warning and the shell runs without it.
   bool storeOnly = false;
   // The rule's facts, typed here only: `rule` names them as {shortest},
-  // {longest}, {longestToShip}, {least} and {largest}; the reader's messages,
+  // {longest}, {longestToShip}, {least} and {largest} (and the shell's
+  // tables as {categories} and {ratingValues}); the reader's messages,
   // the schema and the packer take them from here (0: no such limit). Text
   // lengths are of the value, of each item of a list, or of a caption.
   std::size_t shortest = 0;
