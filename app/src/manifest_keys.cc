@@ -221,7 +221,7 @@ void readLibraries(KeyRead& r) {
   if (!r.value.is_array()) return r.mustBe("a list of " + std::string(kLibrary));
   const std::size_t longest = r.key().longest;
   // A list of one-line texts, each passing `good`; refused otherwise.
-  const auto textList = [&](const Json& list, const std::string& path, std::string_view what,
+  const auto lineList = [&](const Json& list, const std::string& path, std::string_view what,
                             bool (*good)(const std::string&)) {
     std::vector<std::string> texts;
     if (!list.is_array() || list.empty()) {
@@ -256,9 +256,9 @@ void readLibraries(KeyRead& r) {
     const std::size_t faults = r.faults();
     Library library;
     library.files =
-        textList(item["files"], "libraries.files",
+        lineList(item["files"], "libraries.files",
                  "paths in the game folder (* and ? stand for any characters)", isInsidePath);
-    library.holders = textList(item["holders"], "libraries.holders",
+    library.holders = lineList(item["holders"], "libraries.holders",
                                "copyright holders, one line each (\"2017 The xterm.js authors\")",
                                [](const std::string&) { return true; });
     const Json& license = item["license"];
