@@ -125,6 +125,23 @@ const std::string_view* nearestManifestKey(std::string_view path) {
   return nearest;
 }
 
+// Where the JSON reader gave up on `text`: "at line 3, column 1".
+std::string jsonFaultPlace(const std::string& text) {
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "it is empty";
+  std::size_t before = text.size();  // the bytes read before the fault
+  try {
+    [[maybe_unused]] const Json parsed = Json::parse(text);
+  } catch (const Json::parse_error& error) {
+    before = std::min<std::size_t>(error.byte ? error.byte - 1 : 0, text.size());
+  }
+  const std::string_view read(text.data(), before);
+  const std::size_t lineStart = read.rfind('\n');
+  const std::size_t line = 1 + std::count(read.begin(), read.end(), '\n');
+  const std::size_t column =
+      lineStart == std::string_view::npos ? read.size() + 1 : read.size() - lineStart;
+  return "at line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 }  // namespace
 
 void ManifestProblems::refuse(const ManifestKey& key, std::string_view path,
@@ -147,31 +164,81 @@ void ManifestProblems::unreadable(std::string_view message) {
   problems_.push_back({"", true, false, base::escapeControls(message)});
 }
 
-void KeyRead::mustBe(std::string_view path, std::string_view what) {
+void KeyRead::mustBe(std::string_view path, std::string_view what, const Json& given) {
+  breaks(path, std::string(what) + ", not " + givenValue(given));
+}
+
+void KeyRead::breaks(std::string_view path, std::string_view what) {
   problems_.refuse(key_, path, "\"" + std::string(path) + "\" must be " + std::string(what));
+}
+
+void KeyRead::missing(std::string_view path, std::string_view why) {
+  problems_.refuse(key_, path, "\"" + std::string(path) + "\" is missing: " + std::string(why));
+}
+
+// A character no text holds as JSON escapes it (backslash, u, hex), or a
+// byte that is no UTF-8 (backslash, x, hex).
+std::string escapedCharacter(const base::Utf8Character& c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = c.valid ? "\\u" : "\\x";
+  for (int shift = c.valid ? (c.code > 0xffff ? 16 : 12) : 4; shift >= 0; shift -= 4)
+    out += kHex[(c.code >> shift) & 0xf];
+  return out;
+}
+
+std::string givenValue(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::string: {
+      // Long text is cut, and what the manifest may not hold is named.
+      constexpr std::size_t kShown = 40;
+      const std::string& text = value.get_ref<const std::string&>();
+      std::string shown;
+      std::size_t at = 0;
+      while (at < text.size() && (text.size() <= kShown + 20 || at < kShown)) {
+        const base::Utf8Character c = base::decodeUtf8(text, at);
+        if (!c.valid || base::isNoncharacter(c.code))
+          shown += escapedCharacter(c);
+        else
+          shown.append(text, at, c.size);
+        at += c.size;
+      }
+      if (at < text.size())
+        return "text \"" + shown + "...\" (" + std::to_string(text.size()) + " characters)";
+      return "text \"" + shown + "\"";
+    }
+    case Json::value_t::array:
+      return value.empty() ? "an empty list" : "a list";
+    case Json::value_t::object:
+      return value.empty() ? "an empty object" : "an object";
+    default:  // null, true, false, numbers as written
+      return value.dump();
+  }
 }
 
 void KeyRead::warnUnknown(std::string_view path) {
   problems_.unknownKey(path);
 }
 
-std::optional<std::string> KeyRead::text(std::size_t most, bool lineBreaks) {
+std::optional<std::string> KeyRead::text(bool lineBreaks) {
+  const std::size_t most = key_.longest;
   if (!value.is_string()) {
     mustBe("text");
     return std::nullopt;
   }
   std::string text = value.get<std::string>();
+  const std::string given =
+      text.empty() ? "empty text" : std::to_string(text.size()) + " characters";
   if (lineBreaks) {
     if (std::string why = textRule(text, true); !why.empty()) {
-      mustBe(why);
+      breaks(key_.path, why);
       return std::nullopt;
     }
     if (text.empty() || text.size() > most) {
-      mustBe("text of 1 to " + std::to_string(most) + " characters");
+      breaks(key_.path, "text of 1 to " + std::to_string(most) + " characters, not " + given);
       return std::nullopt;
     }
   } else if (std::string why = lineRule(text, most); !why.empty()) {
-    mustBe(why);
+    breaks(key_.path, text.size() > most ? why + ", not " + given : why);
     return std::nullopt;
   }
   return text;
@@ -192,12 +259,12 @@ std::vector<std::string> KeyRead::textList(std::string (*itemRule)(const KeyRead
   }
   for (const Json& item : value) {
     if (!item.is_string()) {
-      mustBe("a list of text");
+      mustBe(key_.path, "a list of text", item);
       continue;
     }
     std::string text = item.get<std::string>();
     if (std::string why = itemRule(*this, text); !why.empty()) {
-      mustBe(why + ": \"" + text + "\" is not");
+      breaks(key_.path, why + ": \"" + text + "\" is not");
       continue;
     }
     list.push_back(std::move(text));
@@ -237,9 +304,9 @@ ManifestReading parseManifest(const std::string& text) {
   ManifestProblems problems(markLoneSurrogates(marked));
   const Json json = Json::parse(marked, nullptr, false);
   if (json.is_discarded())
-    problems.unreadable("cabinet.json is not valid JSON");
+    problems.unreadable("cabinet.json is not valid JSON (" + jsonFaultPlace(marked) + ")");
   else if (!json.is_object())
-    problems.unreadable("cabinet.json must hold a JSON object");
+    problems.unreadable("cabinet.json must hold a JSON object, not " + givenValue(json));
   else
     readObject(json, "", reading.manifest, problems);
   reading.problems = problems.take();

@@ -36,6 +36,14 @@ struct Release {
   std::optional<std::string> description;
 };
 
+// Code of others the game carries, for its notices.
+struct Library {
+  std::vector<std::string> files;    // patterns of paths in the game folder (* and ?)
+  std::vector<std::string> holders;  // "2017 The xterm.js authors"
+  std::string license;               // an SPDX expression
+  std::string licenseFile;           // its text, in the game folder
+};
+
 // The optional cabinet.json beside a game's index.html.
 struct Manifest {
   std::optional<std::string> appId;
@@ -56,6 +64,7 @@ struct Manifest {
   std::optional<std::string> command;  // the launcher's name
   std::optional<Developer> developer;
   std::optional<std::string> license;  // an SPDX expression
+  std::vector<Library> libraries;
   std::optional<std::string> homepage;
   std::optional<std::string> summary;
   std::optional<std::string> description;  // paragraphs split by blank lines

@@ -21,14 +21,29 @@ class KeyRead;
 struct ManifestKey {
   std::string_view path = {};          // "window.width": a part of an object after its dot
   std::string_view type = {};          // in words: text, true/false, whole number, list, object
-  std::string_view rule = {};          // what a value must be, in words
+  std::string_view rule = {};          // what a value must be, in words (placeholders below)
   std::string_view help = {};          // what the key does
   std::string_view defaultValue = {};  // when the key is absent, in words ("" for none)
   // Only packing needs it: a fault is a warning and the shell runs without it.
   bool storeOnly = false;
+  // The rule's facts, typed here only: `rule` names them as {shortest},
+  // {longest}, {longestToShip}, {least} and {largest} (and the shell's
+  // tables as {categories} and {ratingValues}); the reader's messages,
+  // the schema and the packer take them from here (0: no such limit). Text
+  // lengths are of the value, of each item of a list, or of a caption.
+  std::size_t shortest = 0;
+  std::size_t longest = 0;
+  std::size_t longestToShip = 0;  // a shorter bound packing keeps (file names)
+  long long least = 0;            // a whole number's range
+  long long largest = 0;
+  // The whole value matches it (ECMAScript, the schema's dialect); the reader
+  // tests it too.
+  std::string_view pattern = {};
+  // Packing refuses a manifest without it.
+  bool neededToShip = false;
   std::string_view feeds = {};  // the outputs it goes into, comma separated
   // The value's JSON Schema, without its description (the help is put in).
-  ManifestJson (*schema)() = nullptr;
+  ManifestJson (*schema)(const ManifestKey&) = nullptr;
   // Takes a value into the manifest, or records why not. Absent on the parts
   // of an object its own reader reads, and on an object whose parts each have
   // a reader.
@@ -39,6 +54,10 @@ struct ManifestKey {
   std::string_view name() const;    // the part after the last dot
   std::string_view parent() const;  // "" at the top
   bool isObjectOfParts() const { return read == nullptr && type == "object"; }
+  // `rule` with its placeholders filled in.
+  std::string ruleText() const;
+  // True when `text` matches `pattern` as a whole.
+  bool matches(const std::string& text) const;
 };
 
 std::span<const ManifestKey> manifestKeys();
@@ -76,15 +95,22 @@ class KeyRead {
   const ManifestJson& value;
   Manifest& manifest;
 
-  // Records "\"KEY\" must be WHAT", or about a part of the value ("releases.date").
-  void mustBe(std::string_view what) { mustBe(key_.path, what); }
-  void mustBe(std::string_view path, std::string_view what);
+  // Records "\"KEY\" must be WHAT, not GIVEN" with what the value is, or
+  // about a part of it ("releases.date") and what that part is.
+  void mustBe(std::string_view what) { mustBe(key_.path, what, value); }
+  void mustBe(std::string_view path, std::string_view what, const ManifestJson& given);
+  // Records "\"PATH\" must be WHAT", where WHAT says what was given.
+  void breaks(std::string_view path, std::string_view what);
+  // Records "\"PATH\" is missing: WHY" for a part an object needs.
+  void missing(std::string_view path, std::string_view why);
   void refuse(std::string_view message) { problems_.refuse(key_, key_.path, message); }
   void warnUnknown(std::string_view path);
   bool refusedAny() const { return problems_.refusedAny(start_); }
+  std::size_t faults() const { return problems_.size(); }
 
-  // The value as text that obeys `rule` ("" is none), or nothing, recorded.
-  std::optional<std::string> text(std::size_t most, bool lineBreaks = false);
+  // The value as text that obeys `rule` ("" is none) and the key's length
+  // limits, or nothing, recorded.
+  std::optional<std::string> text(bool lineBreaks = false);
   std::optional<bool> boolean();
   // Each text item that `itemRule` passes ("" when it does, else what items
   // must be); the others are recorded.
@@ -99,12 +125,16 @@ class KeyRead {
   std::string lineRule(const std::string& value, std::size_t most) const;
 
   std::string_view path() const { return key_.path; }
+  const ManifestKey& key() const { return key_; }
 
  private:
   const ManifestKey& key_;
   ManifestProblems& problems_;
   std::size_t start_;
 };
+
+// What a manifest holds, for a message: text "1280", 5, null, a list.
+std::string givenValue(const ManifestJson& value);
 
 // The characters no text key holds, as the inside of a JSON Schema pattern's
 // bracket ("\\u0000-\\u001f..."), line breaks allowed when `lineBreaks`.

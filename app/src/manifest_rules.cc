@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "manifest.h"
+#include "manifest_keys.h"
 
 namespace cabinet::app {
 namespace {
@@ -42,6 +43,7 @@ constexpr std::array<std::string_view, 27> kContentRatingIds{
     "social-contacts",  "money-purchasing",     "money-gambling"};
 constexpr std::array<std::string_view, 4> kContentRatingValues{"none", "mild", "moderate",
                                                                "intense"};
+constexpr std::array<std::string_view, 3> kReservedSchemePrefixes{"web+", "ms-", "x-"};
 
 template <typename List>
 bool contains(const List& list, std::string_view value) {
@@ -63,18 +65,6 @@ bool allOf(std::string_view text, std::string_view extra) {
                      [&](char c) { return isAlnum(c) || extra.find(c) != std::string_view::npos; });
 }
 
-// A domain of at least two labels of A-Z a-z 0-9 -.
-bool isDomain(std::string_view text) {
-  std::size_t labels = 0;
-  for (std::size_t start = 0;; ++labels) {
-    const std::size_t dot = text.find('.', start);
-    const std::string_view label = text.substr(start, dot - start);
-    if (label.empty() || !allOf(label, "-")) return false;
-    if (dot == std::string_view::npos) return labels + 1 >= 2;
-    start = dot + 1;
-  }
-}
-
 // An SPDX licence identifier: A-Z a-z 0-9 first, then those and . -, maybe a final +.
 bool isSpdxId(std::string_view text) {
   if (text.ends_with("+")) text.remove_suffix(1);
@@ -82,33 +72,6 @@ bool isSpdxId(std::string_view text) {
 }
 
 }  // namespace
-
-bool isVersion(std::string_view text) {
-  return !text.empty() && isDigit(text[0]) && allOf(text, ".+~");
-}
-
-// a-z 0-9 first, then a-z 0-9 + -.
-bool isCommandName(std::string_view text) {
-  return !text.empty() && (isLower(text[0]) || isDigit(text[0])) &&
-         std::all_of(text.begin(), text.end(),
-                     [](char c) { return isLower(c) || isDigit(c) || c == '+' || c == '-'; });
-}
-
-// YYYY-MM-DD with a month 01-12 and a day 01-31.
-bool isDate(std::string_view text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (!isDigit(text[i])) return false;
-  const int month = (text[5] - '0') * 10 + (text[6] - '0');
-  const int day = (text[8] - '0') * 10 + (text[9] - '0');
-  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
-}
-
-bool isEmail(std::string_view text) {
-  const std::size_t at = text.find('@');
-  if (at == std::string_view::npos || at == 0) return false;
-  return allOf(text.substr(0, at), "._%+-") && isDomain(text.substr(at + 1));
-}
 
 // http(s)://HOST[:PORT][/PATH], the path without spaces, quotes, < > or \.
 bool isWebUrl(std::string_view text, bool httpsOnly) {
@@ -181,14 +144,18 @@ bool isUrlScheme(const std::string& text) {
 }
 
 std::optional<std::string> urlSchemeRefusal(std::string_view scheme) {
-  if (contains(kReservedSchemes, scheme) || scheme.starts_with("web+") ||
-      scheme.starts_with("ms-") || scheme.starts_with("x-"))
+  if (contains(kReservedSchemes, scheme) ||
+      std::any_of(kReservedSchemePrefixes.begin(), kReservedSchemePrefixes.end(),
+                  [&](std::string_view prefix) { return scheme.starts_with(prefix); }))
     return "belongs to the web or the system, not to one game";
   if (std::any_of(scheme.begin(), scheme.end(), [](char c) { return std::isupper(c); }))
     return "must be in lower case (schemes are compared without case)";
   if (std::any_of(scheme.begin(), scheme.end(), [](char c) { return std::isdigit(c); }))
     return "holds a digit: Debian 12's xdg-open takes such a link for a file name";
-  if (scheme.size() < 3 || scheme.size() > 40) return "must be 3 to 40 characters long";
+  const ManifestKey& key = *findManifestKey("urlSchemes");
+  if (scheme.size() < key.shortest || scheme.size() > key.longest)
+    return "must be " + std::to_string(key.shortest) + " to " + std::to_string(key.longest) +
+           " characters long";
   return std::nullopt;
 }
 
@@ -200,6 +167,12 @@ std::span<const std::string_view> gameCategories() {
 }
 std::span<const std::string_view> contentRatingIds() {
   return kContentRatingIds;
+}
+std::span<const std::string_view> contentRatingValues() {
+  return kContentRatingValues;
+}
+std::span<const std::string_view> reservedUrlSchemePrefixes() {
+  return kReservedSchemePrefixes;
 }
 
 }  // namespace cabinet::app

@@ -7,6 +7,7 @@ import tarfile
 from .binaries import copy_shell
 from .files import tar_plain, write
 from .gamefiles import copy_game
+from .notices import copyright_file
 from .share import share_files
 from .templates import fill
 
@@ -30,6 +31,7 @@ def make_archive(tools, app, out, work, icons, today):
     copy_shell(tools, os.path.join(root, "lib"))
     copy_game(app, os.path.join(root, "game"))
     write(os.path.join(root, app["command"]), launcher(app), 0o755)
+    write(os.path.join(root, "copyright"), copyright_file(app, today[:4]))
     share_files(app, os.path.join(root, "share"), f"{app['command']} %U", today, icons)
     target = os.path.join(out, archive_file_name(app))
     with tarfile.open(target, "w:gz") as tar:

@@ -24,8 +24,8 @@ Makes, from a game folder, what players install:
   OUT_DIR/APPID.flatpak.yml                   a Flatpak manifest, its sources in
                                               OUT_DIR/APPID.flatpak/
 
-GAME_DIR is the game's folder: index.html and cabinet.json (appId, title,
-version, icon, developer, license, summary, description, ...).
+GAME_DIR is the game's folder: index.html and cabinet.json with the keys
+packing needs (those `cabinet --manifest-keys` marks "neededToShip").
 OUT_DIR is where the outputs go; it is made if missing, must not be inside
 GAME_DIR, and holds nothing of a refused or failed run.
 
@@ -66,6 +66,17 @@ def pack(tools, app, out, maintainer, makers, work, icons):
         shutil.rmtree(staging, ignore_errors=True)
 
 
+def maintainer_problem(maintainer, keys):
+    """Why `maintainer` is no "NAME <EMAIL>" by the developer keys' rules, or None."""
+    found = re.fullmatch(r"(.*) <(.*)>", maintainer)
+    name, email = (keys["developer.name"]["schema"], keys["developer.email"]["schema"])
+    if (found and name["minLength"] <= len(found[1]) <= name["maxLength"]
+            and re.fullmatch(name["pattern"], found[1])
+            and re.fullmatch(email["pattern"], found[2])):
+        return None
+    return f'--maintainer {maintainer!r}: must read "NAME <EMAIL>"'
+
+
 def check(tools, game, maintainer, work):
     """(app, icons, warnings) when GAME_DIR can be packed; a PackError holding
     every problem found otherwise."""
@@ -74,8 +85,8 @@ def check(tools, game, maintainer, work):
     developer = app["manifest"].get("developer")
     if maintainer or isinstance(developer, dict) and {"name", "email"} <= developer.keys():
         maintainer = maintainer or f"{developer['name']} <{developer['email']}>"
-        if not re.fullmatch(r"[^<>,\x00-\x1f]+ <[^<>@\s]+@[^<>@\s]+>", maintainer):
-            problems.append(f'--maintainer {maintainer!r}: must read "NAME <EMAIL>"')
+        if why := maintainer_problem(maintainer, app["keys"]):
+            problems.append(why)
     icons = None
     if app["icon"] and app["app_id"]:
         try:
@@ -117,7 +128,8 @@ def main(tools, argv=None):
     try:
         game = os.path.realpath(args.game)
         if not re.fullmatch(r"[0-9]+(\.[0-9]+)?", args.gnome_runtime):
-            raise PackError(f"--gnome-runtime {args.gnome_runtime!r}: a GNOME version such as 50")
+            raise PackError(f"--gnome-runtime {args.gnome_runtime!r}: a GNOME version such as "
+                             f"{flatpak.GNOME_RUNTIME}")
         app, maintainer, icons, warnings = check(tools, game, args.maintainer, work)
         for warning in warnings:
             print(f"cabinet-pack: warning: {printable(warning)}", file=sys.stderr)

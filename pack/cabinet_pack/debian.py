@@ -12,6 +12,7 @@ from .errors import ToolError
 from .files import gzipped, write
 from .gamefiles import copy_game
 from .metainfo import paragraphs
+from .notices import carried_license_files, copyright_file
 from .share import share_files
 from .templates import fill
 from .tools import run
@@ -26,13 +27,6 @@ RUNTIME_PACKAGES = [
     "gstreamer1.0-libav",
     "glib-networking",
 ]
-COMMON_LICENSES = {
-    "Apache-2.0": "Apache-2.0", "GPL-2.0-only": "GPL-2", "GPL-2.0-or-later": "GPL-2",
-    "GPL-3.0-only": "GPL-3", "GPL-3.0-or-later": "GPL-3", "LGPL-2.1-only": "LGPL-2.1",
-    "LGPL-2.1-or-later": "LGPL-2.1", "LGPL-3.0-only": "LGPL-3", "LGPL-3.0-or-later": "LGPL-3",
-    "MPL-2.0": "MPL-2.0", "CC0-1.0": "CC0-1.0",
-}
-LICENSE_FILES = ("LICENSE", "LICENSE.txt", "LICENSE.md", "COPYING", "COPYING.txt")
 
 
 def architecture():
@@ -87,43 +81,14 @@ def control_description(app):
     return lines
 
 
-def license_text(app):
-    """The licence paragraph's body: the game's own licence file, else
-    Debian's copy of a common licence, else where the terms are."""
-    game = app["game"]
-    for name in LICENSE_FILES:
-        path = os.path.join(game, name)
-        if os.path.isfile(path):
-            with open(path, encoding="utf-8", errors="replace") as f:
-                text = f.read().strip("\n")
-            return [(" " + line) if line.strip() else " ." for line in text.splitlines()]
-    common = COMMON_LICENSES.get(app["manifest"]["license"])
-    if common:
-        return [" On Debian systems, the full text of the licence is in",
-                f" /usr/share/common-licenses/{common}."]
-    return [" The game's own files state the licence's terms."]
-
-
-def copyright_file(app, year):
-    m = app["manifest"]
-    developer = f"{m['developer']['name']} <{m['developer']['email']}>"
-    lines = ["Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
-             f"Upstream-Name: {app['title']}",
-             f"Upstream-Contact: {developer}"]
-    if m.get("homepage"):
-        lines.append(f"Source: {m['homepage']}")
-    lines += ["", "Files: *", f"Copyright: {year} {m['developer']['name']}",
-              f"License: {m['license']}"]
-    lines += license_text(app)
-    return "\n".join(lines) + "\n"
-
-
 def make_deb(tools, app, out, maintainer, work, icons, today):
     package, command = app["package"], app["command"]
     arch = architecture()
     root = os.path.join(work, "deb")
     binaries = copy_shell(tools, os.path.join(root, "usr", "lib", package))
-    copy_game(app, os.path.join(root, "usr", "share", package, "game"))
+    # The licence files' texts are in the copyright file, where Debian wants them.
+    copy_game(app, os.path.join(root, "usr", "share", package, "game"),
+              leave_out=carried_license_files(app))
     launcher = f"/usr/games/{command}"
     write(root + launcher,
           launcher_script(f"/usr/lib/{package}/cabinet", f"/usr/share/{package}/game"), 0o755)

@@ -62,12 +62,15 @@ def scan_game(game):
     return folders, files
 
 
-def copy_game(app, target):
-    """The game's files with plain modes, as scanned."""
+def copy_game(app, target, leave_out=()):
+    """The game's files with plain modes, as scanned, but those `leave_out`
+    names (paths relative to the game folder)."""
     os.makedirs(target, mode=0o755, exist_ok=True)
     for folder in app["folders"]:
         os.makedirs(os.path.join(target, folder), mode=0o755, exist_ok=True)
     for relative, source in app["files"]:
+        if relative in leave_out:
+            continue
         destination = os.path.join(target, relative)
         shutil.copyfile(source, destination)
         os.chmod(destination, 0o644)

@@ -12,9 +12,17 @@ from .errors import PackError, ToolError, one_line
 from .gamefiles import scan_game
 from .metainfo import xml_unsafe
 
-# File names in OUT_DIR hold the app id: it must leave room in NAME_MAX.
-MAX_APP_ID = 128
-NEEDED = ("appId", "title", "version", "icon", "developer", "license", "summary", "description")
+def shell_keys(tools):
+    """The shell's key declarations (`cabinet --manifest-keys`), by path: the
+    rules packing adds (which keys it needs, the app id's length) are theirs."""
+    found = subprocess.run([tools.path("cabinet"), "--manifest-keys"], capture_output=True,
+                           text=True)
+    try:
+        keys = {key["key"]: key for key in json.loads(found.stdout)}
+    except (ValueError, TypeError, KeyError):
+        raise ToolError(f"cabinet --manifest-keys answered no list of keys (exit status "
+                        f"{found.returncode}): {one_line(found.stderr)}")
+    return keys
 
 
 def shell_check(tools, game):
@@ -52,6 +60,26 @@ def needed_problem(key):
     return f'cabinet.json: "{key}" is needed to ship the game'
 
 
+def library_problems(manifest, files):
+    """What the libraries' entries name that the game folder does not hold."""
+    problems = []
+    paths = {relative for relative, _ in files}
+    for lib in manifest.get("libraries", []):
+        for pattern in lib["files"]:
+            if re.search(r"\s", pattern):
+                problems.append(f'cabinet.json: "libraries.files": "{pattern}" holds a space: '
+                                "write ? for it (the copyright file splits at spaces)")
+            # The copyright file's patterns: * and ? match any characters, / too.
+            elif not any(re.fullmatch(re.escape(pattern).replace(r"\*", ".*")
+                                      .replace(r"\?", "."), path, re.S) for path in paths):
+                problems.append(f'cabinet.json: "libraries.files": "{pattern}" matches no file '
+                                "of the game")
+        if lib["licenseFile"] not in paths:
+            problems.append(f'cabinet.json: "libraries.licenseFile": "{lib["licenseFile"]}" is '
+                            "no file in the game folder")
+    return problems
+
+
 def read_game(tools, game):
     """Everything packing needs, checked before anything is written, with
     "problems": every one found (a PackError when nothing more can be read)."""
@@ -63,14 +91,18 @@ def read_game(tools, game):
     if any(not p.get("key") and p.get("level") == "error" for p in shell_problems):
         raise PackError(*problems)  # no manifest to check further
     faulty = {str(p.get("key", "")).split(".")[0] for p in shell_problems}
-    problems += [needed_problem(k) for k in NEEDED if k not in manifest and k not in faulty]
+    keys = shell_keys(tools)
+    needed = [path for path, key in keys.items() if key.get("neededToShip")]
+    problems += [needed_problem(k) for k in needed if k not in manifest and k not in faulty]
 
     app_id = manifest.get("appId")
     package = command = icon = None
     if app_id:
-        if len(app_id) > MAX_APP_ID:
+        # File names in OUT_DIR hold the app id: it must leave room in NAME_MAX.
+        longest = keys["appId"]["longestToShip"]
+        if len(app_id) > longest:
             problems.append(f'cabinet.json: "appId" is too long to name the files packed from it: '
-                            f"{len(app_id)} characters, at most {MAX_APP_ID}")
+                            f"{len(app_id)} characters, at most {longest}")
         package = package_name(app_id)
         command = manifest.get("command") or default_command(app_id)
         if not command:
@@ -91,6 +123,7 @@ def read_game(tools, game):
     except PackError as e:
         problems += e.problems
         folders, files = [], []
+    problems += library_problems(manifest, files)
     problems += xml_unsafe(manifest)
     return {
         "problems": list(dict.fromkeys(problems)),
@@ -105,4 +138,5 @@ def read_game(tools, game):
         "folders": folders,
         "files": files,
         "game": game,
+        "keys": keys,
     }

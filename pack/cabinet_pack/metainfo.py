@@ -9,6 +9,7 @@ import xml.etree.ElementTree as ElementTree
 from xml.sax.saxutils import escape, quoteattr
 
 from .desktop import categories
+from .notices import project_license
 
 
 def paragraphs(text):
@@ -22,7 +23,7 @@ def metainfo(app, today):
            '<component type="desktop-application">',
            f"  <id>{e(app['app_id'])}</id>",
            "  <metadata_license>CC0-1.0</metadata_license>",
-           f"  <project_license>{e(m['license'])}</project_license>",
+           f"  <project_license>{e(project_license(m))}</project_license>",
            f"  <name>{e(app['title'])}</name>",
            f"  <summary>{e(m['summary'])}</summary>",
            f"  <developer_name>{e(m['developer']['name'])}</developer_name>",

@@ -82,9 +82,12 @@ TEST(Manifest, UnknownKeysAreNamedInWarnings) {
 
 TEST(Manifest, Errors) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "not valid JSON"},
-      {"{", "not valid JSON"},
-      {"[]", "a JSON object"},
+      {"", "not valid JSON (it is empty)"},
+      {"{", "not valid JSON (at line 1, column 2)"},
+      {"{\n  \"title\": \"x\",\n}", "not valid JSON (at line 3, column 1)"},
+      {"{\"title\": 'x'}", "not valid JSON (at line 1, column 11)"},
+      {"[]", "must hold a JSON object, not an empty list"},
+      {"\"text\"", "must hold a JSON object, not text \"text\""},
       {R"({"appId": 5})", "\"appId\" must be text"},
       {R"({"title": null})", "\"title\" must be text"},
       {R"({"icon": ["icon.png"]})", "\"icon\" must be text"},
@@ -403,7 +406,8 @@ TEST(Manifest, AFileThatCannotBeReadIsAnError) {
   std::filesystem::remove(game / "cabinet.json");
   std::ofstream(game / "cabinet.json") << "{broken";
   result = readManifest(game);
-  EXPECT_EQ(errorOf(result), (game / "cabinet.json").string() + " is not valid JSON\n");
+  EXPECT_EQ(errorOf(result),
+            (game / "cabinet.json").string() + " is not valid JSON (at line 1, column 2)\n");
   std::filesystem::remove_all(game);
 }
 

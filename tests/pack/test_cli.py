@@ -1,11 +1,18 @@
 import io
+import json
 import os
+import subprocess
 import tempfile
 import unittest
 from contextlib import redirect_stderr
 
 from cabinet_pack import cli
 from fixtures import app
+
+# The shell's declarations, as the packer reads them (CABINET: the built shell).
+KEYS = ({key["key"]: key for key in json.loads(subprocess.run(
+    [os.environ["CABINET"], "--manifest-keys"], capture_output=True, text=True,
+    check=True).stdout)} if "CABINET" in os.environ else None)
 
 
 def maker(name, extra=None):
@@ -17,6 +24,27 @@ def maker(name, extra=None):
             os.makedirs(os.path.join(out, extra))
         return path
     return make
+
+
+@unittest.skipIf(KEYS is None, "CABINET names no built shell")
+class MaintainerTest(unittest.TestCase):
+    # --maintainer obeys the developer keys' rules, the manifest's own.
+    def test_maintainer_rules(self):
+        cases = [
+            ("Tile Makers <tiles@example.org>", True),
+            ("Tile Makers <tiles+deb@mail.example.org>", True),
+            ("tiles@example.org", False),
+            ("Tile Makers <tiles@localhost>", False),
+            ("Tile Makers <tiles@>", False),
+            ("Tile, Makers <tiles@example.org>", False),
+            ("Tile\nMakers <tiles@example.org>", False),
+            (" <tiles@example.org>", False),
+            ("x" * 101 + " <tiles@example.org>", False),
+            ("Tile Makers <tiles@example.org>\n", False),
+        ]
+        for maintainer, good in cases:
+            with self.subTest(maintainer=maintainer):
+                self.assertEqual(cli.maintainer_problem(maintainer, KEYS) is None, good)
 
 
 class PackTest(unittest.TestCase):

@@ -1,6 +1,4 @@
 import gzip
-import os
-import tempfile
 import unittest
 
 from cabinet_pack import debian
@@ -23,28 +21,6 @@ class DebianTest(unittest.TestCase):
         self.assertEqual(lines[0], "Description: Slide the tiles")
         self.assertTrue(all(line.startswith(" ") and len(line) <= 79 for line in lines[1:]))
         self.assertEqual(lines[-2:], [" .", " Two."])
-
-    def test_licence_text(self):
-        with tempfile.TemporaryDirectory() as game:
-            cases = [
-                ({"license": "GPL-3.0-or-later"}, None, [
-                    " On Debian systems, the full text of the licence is in",
-                    " /usr/share/common-licenses/GPL-3."]),
-                ({"license": "LicenseRef-Proprietary"}, None,
-                 [" The game's own files state the licence's terms."]),
-                ({"license": "MIT"}, "Terms.\n\nMore terms.\n", [" Terms.", " .", " More terms."]),
-            ]
-            for changes, licence_file, expected in cases:
-                with self.subTest(changes=changes):
-                    packed = app(**changes)
-                    packed["game"] = game
-                    path = os.path.join(game, "LICENSE")
-                    if licence_file:
-                        with open(path, "w") as f:
-                            f.write(licence_file)
-                    elif os.path.exists(path):
-                        os.remove(path)
-                    self.assertEqual(debian.license_text(packed), expected)
 
     def test_gzipped_is_the_same_every_time(self):
         self.assertEqual(gzipped("text"), gzipped("text"))

@@ -10,13 +10,24 @@ from cabinet_pack.manifest import read_game
 from fixtures import MANIFEST
 
 
-class FakeShell:
-    """A `cabinet` that answers --check-manifest with a given output."""
+# What `cabinet --manifest-keys` says of the keys packing looks at.
+KEYS = json.dumps(
+    [{"key": key, "neededToShip": True} for key in
+     ("title", "version", "icon", "developer", "license", "summary", "description")]
+    + [{"key": "appId", "neededToShip": True, "longestToShip": 128}])
 
-    def __init__(self, folder, stdout, stderr="", status=0):
+
+class FakeShell:
+    """A `cabinet` that answers --check-manifest with a given output, and
+    --manifest-keys with `keys`."""
+
+    def __init__(self, folder, stdout, stderr="", status=0, keys=KEYS):
         self.script = os.path.join(folder, "cabinet")
         with open(self.script, "w") as f:
-            f.write(f"#!{sys.executable}\nimport sys\nsys.stdout.write({stdout!r})\n"
+            f.write(f"#!{sys.executable}\nimport sys\n"
+                    f"if sys.argv[1] == '--manifest-keys':\n"
+                    f"    sys.stdout.write({keys!r})\n    sys.exit(0)\n"
+                    f"sys.stdout.write({stdout!r})\n"
                     f"sys.stderr.write({stderr!r})\nsys.exit({status})\n")
         os.chmod(self.script, 0o755)
 
@@ -81,6 +92,21 @@ class ReadGameTest(unittest.TestCase):
         with self.assertRaises(ToolError) as failed:
             read_game(FakeShell(self.tmp.name, "{}", "cabinet: crashed\n", 134), self.game)
         self.assertIn("answered no report (exit status 134): cabinet: crashed", str(failed.exception))
+
+    def test_the_keys_needed_are_the_shell_s(self):
+        keys = json.dumps([{"key": "appId", "longestToShip": 128},
+                           {"key": "homepage", "neededToShip": True}])
+        manifest = {k: v for k, v in self.manifest.items() if k != "homepage"}
+        with mock.patch("cabinet_pack.manifest.check_command"):
+            app = read_game(FakeShell(self.tmp.name, self.report(manifest), keys=keys),
+                            self.game)
+        self.assertEqual(app["problems"], ['cabinet.json: "homepage" is needed to ship the game'])
+
+    def test_a_shell_without_a_key_list_is_a_tool_failure(self):
+        with self.assertRaises(ToolError) as failed:
+            read_game(FakeShell(self.tmp.name, self.report(self.manifest), keys="oops"),
+                      self.game)
+        self.assertIn("--manifest-keys answered no list of keys", str(failed.exception))
 
     def test_a_clean_manifest_reads(self):
         with mock.patch("cabinet_pack.manifest.check_command") as check_command:

@@ -41,6 +41,11 @@ def game_with(manifest, name="game"):
         f.write("<p>game</p>")
     with open(os.path.join(game, "icon.svg"), "w") as f:
         f.write('<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>')
+    # The base manifest's bundled library.
+    os.makedirs(os.path.join(game, "lib"))
+    for name, text in (("tiles.js", "window.tiles = 1;\n"), ("LICENSE", "MIT License\n")):
+        with open(os.path.join(game, "lib", name), "w") as f:
+            f.write(text)
     with open(os.path.join(game, "cabinet.json"), "w") as f:
         json.dump(manifest, f)
     return game
