@@ -7,6 +7,7 @@
 
 #include "cabinet/base/fd_io.h"
 #include "cabinet/base/object_ptr.h"
+#include "cabinet/base/text.h"
 #include "cabinet/bridge/origin.h"
 #include "cabinet_runtime_body.h"
 #include "upload_sender.h"
@@ -37,7 +38,9 @@ std::string newRealmId() {
 }
 
 void writeLine(const char* text) {
-  std::string line = text ? text : "";
+  // One message, its own line breaks marked and its controls escaped: it
+  // cannot pass for a line of the shell's.
+  std::string line = base::logSafeLines(text ? text : "");
   line += '\n';
   // A console line that cannot be written is lost; the page goes on.
   static_cast<void>(base::writeAll(STDOUT_FILENO, line));
