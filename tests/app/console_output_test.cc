@@ -317,10 +317,10 @@ TEST_F(OutputRelayTest, ALongLineGoesOnOnMarkedLines) {
   EXPECT_NE(run.log.find("Z   | cabinet: forged\n"), std::string::npos);
 }
 
-// A shell that dies of a signal right after its last line: the line is in
-// the output and the log all the same.
+// A shell that dies of a signal right after its last line (a crash, a failed
+// check, a kill): the line is in the output and the log all the same.
 TEST_F(OutputRelayTest, KeepsTheLastLinesOfAShellThatDies) {
-  for (const int signal : {SIGSEGV, SIGABRT}) {
+  for (const int signal : {SIGSEGV, SIGABRT, SIGKILL}) {
     SCOPED_TRACE(signal);
     const fs::path log = dir_ / "console.log";
     fs::remove(log);
