@@ -50,7 +50,8 @@ void reportException(JSCContext* context, const char* what) {
   JSCException* exception = jsc_context_get_exception(context);
   if (!exception) return;
   glib::CharPtr report(jsc_exception_report(exception));
-  g_printerr("[Cabinet] %s: %s\n", what, report.get());
+  // The report quotes the page's own words: its line breaks marked too.
+  g_printerr("[Cabinet] %s: %s\n", what, base::logSafeLines(report ? report.get() : "").c_str());
   jsc_context_clear_exception(context);
 }
 
