@@ -63,13 +63,25 @@ ConsoleRelay::ConsoleRelay(Stream out, Stream err, base::UniqueFd shellAlive,
 }
 
 void ConsoleRelay::emit(Side& side, std::string_view line) {
-  // `line` is escaped, without its '\n'. Once the reader is gone (a closed
-  // pipe, a closed terminal) only the log is written.
-  std::string shown(line);
-  shown += '\n';
-  if (side.stream.original && !base::writeAll(side.stream.original.get(), shown).ok())
+  // `line` is escaped, without its '\n'.
+  side.shown.append(line);
+  side.shown += '\n';
+  if (!log_) return;
+  side.logged += logTimeStamp();
+  side.logged += ' ';
+  side.logged.append(line);
+  side.logged += '\n';
+}
+
+void ConsoleRelay::flush(Side& side) {
+  // Once the reader is gone (a closed pipe, a closed terminal) only the log
+  // is written.
+  if (side.stream.original && !side.shown.empty() &&
+      !base::writeAll(side.stream.original.get(), side.shown).ok())
     side.stream.original.reset();
-  if (log_) log_->append(logTimeStamp() + ' ' + shown);
+  if (log_ && !side.logged.empty()) log_->append(side.logged);
+  side.shown.clear();
+  side.logged.clear();
 }
 
 void ConsoleRelay::pass(Side& side, std::string_view line, bool continued) {
@@ -105,6 +117,7 @@ void ConsoleRelay::readFrom(Side& side) {
     if (got > 0) {
       side.pending.append(buffer, static_cast<std::size_t>(got));
       passLines(side, false);
+      flush(side);
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -132,7 +145,7 @@ void ConsoleRelay::run() {
     }
     if (!sides_[0].open && !sides_[1].open) break;
   }
-  for (Side& side : sides_) passLines(side, true);
+  for (Side& side : sides_) passLines(side, true), flush(side);
 }
 
 }  // namespace cabinet::app

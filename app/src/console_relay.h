@@ -35,11 +35,13 @@ class ConsoleRelay {
     bool continued = false;  // the next line goes on from a long line's piece
     bool open = true;
     EngineNoiseFilter noise;
+    std::string shown, logged;  // what one read gave, written at once
   };
   void readFrom(Side& side);
   void passLines(Side& side, bool ended);
   void pass(Side& side, std::string_view line, bool continued);
   void emit(Side& side, std::string_view line);
+  void flush(Side& side);
 
   Side sides_[2];
   base::UniqueFd shellAlive_;
