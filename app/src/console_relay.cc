@@ -27,6 +27,10 @@ void twoDigits(std::string& out, unsigned value) {
 std::string logTimeStamp() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
+  return logTimeStamp(now);
+}
+
+std::string logTimeStamp(const timespec& now) {
   // The civil date of a day count (days from 1970-01-01), as gmtime would
   // give it without its time zone lock.
   const std::int64_t seconds = now.tv_sec;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <time.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,8 +50,9 @@ class ConsoleRelay {
   std::optional<ConsoleLog> log_;
 };
 
-// "2027-01-04T00:12:03.456Z": the time a log line is stamped with, in UTC.
-// Takes no lock, so the relay may call it after a fork.
+// "2027-01-04T00:12:03.456Z": the time a log line is stamped with, in UTC
+// (now, or `when`). Takes no lock, so the relay may call it after a fork.
 std::string logTimeStamp();
+std::string logTimeStamp(const timespec& when);
 
 }  // namespace cabinet::app

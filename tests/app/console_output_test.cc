@@ -18,6 +18,7 @@
 
 #include "cabinet/base/fd_io.h"
 #include "console_log.h"
+#include "console_relay.h"
 #include "engine_noise.h"
 #include "output_relay.h"
 
@@ -306,6 +307,21 @@ TEST_F(OutputRelayTest, StampsEveryLineOfTheLogWithItsTime) {
   const std::regex stamped(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (one|cabinet: two))");
   for (std::size_t i = 1; i < logged.size(); ++i)
     EXPECT_TRUE(std::regex_match(logged[i], stamped)) << logged[i];
+}
+
+TEST(ConsoleRelay, StampsTheTimeInUtc) {
+  const struct {
+    timespec when;
+    const char* stamp;
+  } cases[] = {
+      {{0, 0}, "1970-01-01T00:00:00.000Z"},
+      {{951782400, 7000000}, "2000-02-29T00:00:00.007Z"},
+      {{951868799, 999999999}, "2000-02-29T23:59:59.999Z"},
+      {{1798935123, 456000000}, "2027-01-03T00:12:03.456Z"},
+      {{4102444799, 50000000}, "2099-12-31T23:59:59.050Z"},
+      {{253402300799, 0}, "9999-12-31T23:59:59.000Z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(logTimeStamp(c.when), c.stamp) << c.when.tv_sec;
 }
 
 TEST_F(OutputRelayTest, ALongLineGoesOnOnMarkedLines) {
