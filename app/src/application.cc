@@ -96,6 +96,7 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
           process.relayOutput(consoleLogPath(configuration.dataDir), configuration.verbose);
       !relayed)
     std::cerr << "cabinet: " << relayed.error().message << "\n";
+  configuration.consoleLog = process.consoleLog();
 
   // Declared after the process's state, so gone before it.
   Shell shell(std::move(configuration), std::move(extraServices), &process);

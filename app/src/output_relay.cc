@@ -1,28 +1,24 @@
 #include "output_relay.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "cabinet/base/fd_io.h"
-#include "cabinet/base/unique_fd.h"
 #include "console_log.h"
-#include "engine_noise.h"
+#include "console_relay.h"
 
 namespace cabinet::app {
 namespace {
-
-// A line longer than this is passed on in pieces.
-constexpr std::size_t kLongestLine = 64 * 1024;
 
 std::string startLine() {
   const std::time_t now = std::time(nullptr);
@@ -32,103 +28,32 @@ std::string startLine() {
   return std::string("--- cabinet started ") + when + " ---\n";
 }
 
+// In the relay's process: every descriptor but `keep` (and the standard
+// three) closed, so the pipes' other ends reach their end of file once the
+// shell's processes are gone, and the relay holds none of the shell's.
+void closeAllBut(std::vector<int> keep) {
+  std::sort(keep.begin(), keep.end());
+  unsigned from = 3;
+  for (int fd : keep) {
+    if (fd < 3) continue;
+    if (static_cast<unsigned>(fd) > from) ::close_range(from, static_cast<unsigned>(fd) - 1, 0);
+    from = static_cast<unsigned>(fd) + 1;
+  }
+  ::close_range(from, ~0u, 0);
+}
+
+[[noreturn]] void runRelay(ConsoleRelay::Stream out, ConsoleRelay::Stream err,
+                           base::UniqueFd shellAlive, std::optional<ConsoleLog> log) {
+  // A terminal's Ctrl+C, a closed terminal and the group's SIGTERM end the
+  // shell; the relay ends after it, with its last lines passed on.
+  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_IGN);
+  ::prctl(PR_SET_NAME, "cabinet-relay");
+  ConsoleRelay relay(std::move(out), std::move(err), std::move(shellAlive), std::move(log));
+  relay.run();
+  ::_exit(0);
+}
+
 }  // namespace
-
-struct OutputRelay::State {
-  // One of the two streams: the pipe its writers now write to, and where its
-  // lines go on to.
-  struct Stream {
-    base::UniqueFd read;
-    base::UniqueFd original;
-    std::string pending;
-    bool filtered = false;
-    EngineNoiseFilter noise;
-  };
-  Stream streams[2];
-  base::UniqueFd stopRead;
-  base::UniqueFd stopWrite;
-  std::optional<ConsoleLog> log;
-  std::thread thread;
-
-  void pass(Stream& stream, std::string_view line) {
-    // `line` ends with '\n', or is a long line's piece.
-    if (stream.filtered) {
-      std::string_view text = line;
-      if (text.ends_with('\n')) text.remove_suffix(1);
-      const auto verdict = stream.noise.next(text);
-      if (verdict.heldBlank) emit(stream, "\n");
-      if (!verdict.pass) return;
-    }
-    emit(stream, line);
-  }
-  void emit(Stream& stream, std::string_view bytes) {
-    // Once the reader is gone (a closed pipe, a closed terminal) only the
-    // log is written; the game goes on.
-    if (stream.original && !base::writeAll(stream.original.get(), bytes).ok())
-      stream.original.reset();
-    if (log) log->append(bytes);
-  }
-  // Passes on every whole line read so far; `ended`: the rest too.
-  void passLines(Stream& stream, bool ended) {
-    std::size_t from = 0;
-    if (!stream.filtered) {
-      // Unfiltered, the whole lines read go on together.
-      from = stream.pending.rfind('\n') + 1;  // 0 without one
-      if (from > 0) emit(stream, std::string_view(stream.pending).substr(0, from));
-    } else {
-      for (std::size_t end; (end = stream.pending.find('\n', from)) != std::string::npos;
-           from = end + 1)
-        pass(stream, std::string_view(stream.pending).substr(from, end + 1 - from));
-    }
-    stream.pending.erase(0, from);
-    if (stream.pending.size() >= kLongestLine || (ended && !stream.pending.empty())) {
-      pass(stream, stream.pending + "\n");
-      stream.pending.clear();
-    }
-    if (ended && stream.filtered && stream.noise.finish()) emit(stream, "\n");
-  }
-  // Reads what is there; false once the stream has no writer left.
-  bool readFrom(Stream& stream) {
-    char buffer[16384];
-    for (;;) {
-      const ssize_t got = ::read(stream.read.get(), buffer, sizeof buffer);
-      if (got > 0) {
-        stream.pending.append(buffer, static_cast<std::size_t>(got));
-        passLines(stream, false);
-        continue;
-      }
-      if (got < 0 && errno == EINTR) continue;
-      const bool open = got < 0 && errno == EAGAIN;
-      passLines(stream, false);
-      return open;
-    }
-  }
-  void run() {
-    // A write to a reader that is gone fails with EPIPE here instead of
-    // ending the shell (the signal stays pending on this thread only).
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-    bool open[2] = {true, true};
-    for (;;) {
-      pollfd fds[3] = {{streams[0].read.get(), POLLIN, 0},
-                       {streams[1].read.get(), POLLIN, 0},
-                       {stopRead.get(), POLLIN, 0}};
-      for (int i = 0; i < 2; ++i)
-        if (!open[i]) fds[i].fd = -1;
-      if (::poll(fds, 3, -1) < 0 && errno != EINTR) break;
-      for (int i = 0; i < 2; ++i)
-        if (open[i] && fds[i].revents) open[i] = readFrom(streams[i]);
-      if (fds[2].revents || (!open[0] && !open[1])) break;
-    }
-    // The shell is ending: what its processes wrote until now is passed on.
-    for (int i = 0; i < 2; ++i) {
-      if (open[i]) readFrom(streams[i]);
-      passLines(streams[i], true);
-    }
-  }
-};
 
 void OutputRelay::openClosedStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -139,10 +64,10 @@ void OutputRelay::openClosedStandardStreams() {
 }
 
 Result<std::unique_ptr<OutputRelay>> OutputRelay::start(const Options& options) {
-  auto state = std::make_unique<State>();
+  ConsoleRelay::Stream streams[2];
   base::UniqueFd writeEnds[2];
   for (int i = 0; i < 2; ++i) {
-    State::Stream& stream = state->streams[i];
+    ConsoleRelay::Stream& stream = streams[i];
     stream.filtered = i == 1 && !options.verbose;
     stream.original =
         base::UniqueFd(::fcntl(i == 0 ? STDOUT_FILENO : STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
@@ -153,40 +78,70 @@ Result<std::unique_ptr<OutputRelay>> OutputRelay::start(const Options& options) 
     writeEnds[i] = base::UniqueFd(ends[1]);
     ::fcntl(stream.read.get(), F_SETFL, O_NONBLOCK);
   }
-  int stop[2];
-  if (::pipe2(stop, O_CLOEXEC) != 0) return fail("cannot relay the standard streams");
-  state->stopRead = base::UniqueFd(stop[0]);
-  state->stopWrite = base::UniqueFd(stop[1]);
+  int alive[2];
+  if (::pipe2(alive, O_CLOEXEC) != 0) return fail("cannot relay the standard streams");
+  base::UniqueFd aliveRead(alive[0]), aliveWrite(alive[1]);
+  std::optional<ConsoleLog> log;
+  std::filesystem::path logFile;
+  std::string notice;
   if (options.logFile) {
-    state->log.emplace(*options.logFile);
-    state->log->append(startLine());
+    log.emplace(*options.logFile);
+    logFile = log->file();
+    notice = log->notice();
+    log->append(startLine());
   }
 
   std::fflush(nullptr);
+  std::cout.flush();
+  const pid_t relay = ::fork();
+  if (relay < 0) return fail("cannot relay the standard streams");
+  if (relay == 0) {
+    std::vector<int> keep = {streams[0].read.get(), streams[0].original.get(),
+                             streams[1].read.get(), streams[1].original.get(), aliveRead.get()};
+    if (log && log->fd() >= 0) keep.push_back(log->fd());
+    closeAllBut(keep);
+    // What closeAllBut closed is not closed again by these owners.
+    static_cast<void>(writeEnds[0].release()), static_cast<void>(writeEnds[1].release());
+    static_cast<void>(aliveWrite.release());
+    runRelay(std::move(streams[0]), std::move(streams[1]), std::move(aliveRead), std::move(log));
+  }
+  log.reset();
+
   // From here on the shell and every process it starts write into the pipes
   // (dup2 leaves the new descriptors open across exec).
+  base::UniqueFd originals[2] = {std::move(streams[0].original), std::move(streams[1].original)};
   if (::dup2(writeEnds[0].get(), STDOUT_FILENO) < 0 ||
       ::dup2(writeEnds[1].get(), STDERR_FILENO) < 0) {
-    ::dup2(state->streams[0].original.get(), STDOUT_FILENO);
-    ::dup2(state->streams[1].original.get(), STDERR_FILENO);
+    ::dup2(originals[0].get(), STDOUT_FILENO);
+    ::dup2(originals[1].get(), STDERR_FILENO);
+    aliveWrite.reset();
+    ::waitpid(relay, nullptr, 0);
     return fail("cannot relay the standard streams");
   }
-  State* running = state.get();
-  state->thread = std::thread([running] { running->run(); });
-  return std::unique_ptr<OutputRelay>(new OutputRelay(std::move(state)));
+  // The shell's own last lines are in the pipe, not in its buffer, when it dies.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (!notice.empty()) std::cerr << "cabinet: " << notice << "\n";
+  return std::unique_ptr<OutputRelay>(
+      new OutputRelay(relay, std::move(aliveWrite), originals, std::move(logFile)));
 }
 
-OutputRelay::OutputRelay(std::unique_ptr<State> state) : state_(std::move(state)) {}
+OutputRelay::OutputRelay(pid_t relay, base::UniqueFd shellAlive, base::UniqueFd originals[2],
+                         std::filesystem::path logFile)
+    : relay_(relay), shellAlive_(std::move(shellAlive)), logFile_(std::move(logFile)) {
+  originals_[0] = std::move(originals[0]);
+  originals_[1] = std::move(originals[1]);
+}
 
 OutputRelay::~OutputRelay() {
   std::fflush(nullptr);
   std::cout.flush();
   // The shell's own writes go straight out again; its web processes, if any
   // are still ending, lose what they write after this.
-  ::dup2(state_->streams[0].original.get(), STDOUT_FILENO);
-  ::dup2(state_->streams[1].original.get(), STDERR_FILENO);
-  static_cast<void>(base::writeAll(state_->stopWrite.get(), "x"));
-  state_->thread.join();
+  ::dup2(originals_[0].get(), STDOUT_FILENO);
+  ::dup2(originals_[1].get(), STDERR_FILENO);
+  shellAlive_.reset();
+  while (::waitpid(relay_, nullptr, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace cabinet::app

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "cabinet/base/result.h"
+#include "cabinet/base/unique_fd.h"
 
 namespace cabinet::app {
 
@@ -12,8 +15,10 @@ namespace cabinet::app {
 // web processes, which inherit them, where the game's console lines are
 // written) and where they went: every line of either is passed on as it
 // comes and kept in the console log, except the engine's noise on standard
-// error, which is dropped unless `verbose`. Started before the first web
-// process; ended (everything still readable passed on) before the shell exits.
+// error, which is dropped unless `verbose`. The relay is a small process of
+// its own (see ConsoleRelay), so a shell that dies of a signal loses none of
+// what it wrote. Started before the first web process; ended (everything
+// still readable passed on) before the shell exits.
 class OutputRelay {
  public:
   struct Options {
@@ -26,15 +31,24 @@ class OutputRelay {
   // relay (and every write meant for that stream) would land in it.
   static void openClosedStandardStreams();
 
+  // When the log cannot be kept where asked, says once on standard error
+  // where it is kept instead, or that it is not.
   [[nodiscard]] static Result<std::unique_ptr<OutputRelay>> start(const Options& options);
   ~OutputRelay();
   OutputRelay(const OutputRelay&) = delete;
   OutputRelay& operator=(const OutputRelay&) = delete;
 
+  // Where the console is logged; empty when nowhere.
+  const std::filesystem::path& logFile() const noexcept { return logFile_; }
+
  private:
-  struct State;
-  explicit OutputRelay(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  OutputRelay(pid_t relay, base::UniqueFd shellAlive, base::UniqueFd originals[2],
+              std::filesystem::path logFile);
+
+  pid_t relay_;
+  base::UniqueFd shellAlive_;  // its end of file tells the relay the shell is gone
+  base::UniqueFd originals_[2];
+  std::filesystem::path logFile_;
 };
 
 }  // namespace cabinet::app

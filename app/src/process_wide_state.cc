@@ -37,6 +37,10 @@ Result<> ProcessWideState::relayOutput(const std::filesystem::path& consoleLog, 
   return {};
 }
 
+std::filesystem::path ProcessWideState::consoleLog() const {
+  return relay_ ? relay_->logFile() : std::filesystem::path();
+}
+
 void ProcessWideState::useGameIconOnceCommitted(WebKitWebView* view) {
   if (!view) return useGameIcon();
   if (iconView_) return;

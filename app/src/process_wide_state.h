@@ -40,6 +40,8 @@ class ProcessWideState {
   // before the first web process, which inherits them. The reason when it
   // cannot (the process's streams then stay as they were).
   [[nodiscard]] Result<> relayOutput(const std::filesystem::path& consoleLog, bool verbose);
+  // Where the relay logs the console; empty when nowhere (or not relayed).
+  std::filesystem::path consoleLog() const;
 
   // Gives every window the game's icon once `view` has committed its first
   // page (the lookup reads the icon theme's folders whole, some 30 ms: off

@@ -1,7 +1,6 @@
 #include "shell.h"
 
 #include "app_delegate.h"
-#include "console_log.h"
 #include "main_view_controller.h"
 #include "service_list.h"
 
@@ -24,7 +23,7 @@ Shell::Shell(ShellConfiguration configuration, std::vector<bridge::ServiceFactor
   instance_.homepage = configuration_.homepage;
   instance_.developerName = configuration_.developerName;
   instance_.developerEmail = configuration_.developerEmail;
-  instance_.consoleLog = consoleLogPath(configuration_.dataDir);
+  instance_.consoleLog = configuration_.consoleLog;
 }
 
 Shell::~Shell() = default;

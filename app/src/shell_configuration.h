@@ -37,7 +37,8 @@ struct ShellConfiguration {
   std::string homepage;       // the manifest's; empty: none
   std::string developerName;  // the manifest's developer; empty: none
   std::string developerEmail;
-  bool verbose = false;  // --verbose: the engine's own messages too
+  bool verbose = false;              // --verbose: the engine's own messages too
+  std::filesystem::path consoleLog;  // where the relay logs the console; empty: nowhere
 };
 
 struct ShellEnvironment {

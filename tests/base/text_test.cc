@@ -80,5 +80,21 @@ TEST(Text, LogSafeTextKeepsAPageUrlToOneLineAndItsOwnEscapes) {
   EXPECT_EQ(logSafeText(std::string(10000, 'a'), 100), std::string(100, 'a') + "...");
 }
 
+TEST(Text, LogSafeLinesMarksEveryLineAMessageGoesOnTo) {
+  const struct {
+    const char* message;
+    const char* lines;
+  } cases[] = {
+      {"one line", "one line"},
+      {"", ""},
+      // A message's own line breaks never start a line of their own choosing.
+      {"a\n--- cabinet started x ---\ncabinet: forged",
+       "a\n  | --- cabinet started x ---\n  | cabinet: forged"},
+      {"a\r\nb\n", "a\\r\n  | b\n  | "},
+      {"\x1b]0;title\x07 \x7f \xC2\x9B", "\\u001b]0;title\\u0007 \\u007f \\u009b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(logSafeLines(c.message), c.lines) << c.message;
+}
+
 }  // namespace
 }  // namespace cabinet::base

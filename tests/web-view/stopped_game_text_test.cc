@@ -30,5 +30,13 @@ TEST(StoppedGameScreen, SaysWhatHappenedAndWhereToTurn) {
                        }));
 }
 
+TEST(StoppedGameScreen, SaysWhenWhatTheGamePrintedIsNotKept) {
+  const StoppedGameText text = stoppedGameText({"", "", "", "", ""}, WEBKIT_WEB_PROCESS_CRASHED);
+  EXPECT_EQ(text.help, (std::vector<std::string>{
+                           "If it keeps stopping, please tell the game's makers.",
+                           "What the game printed could not be kept.",
+                       }));
+}
+
 }  // namespace
 }  // namespace cabinet::webview

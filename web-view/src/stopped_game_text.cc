@@ -28,8 +28,9 @@ StoppedGameText stoppedGameText(const StoppedGameHelp& help,
                             ? help.developerEmail
                             : help.developerName + " <" + help.developerEmail + ">");
   }
-  if (!help.consoleLog.empty())
-    text.help.push_back("What the game printed is kept in " + help.consoleLog.string());
+  text.help.push_back(help.consoleLog.empty()
+                          ? std::string("What the game printed could not be kept.")
+                          : "What the game printed is kept in " + help.consoleLog.string());
   return text;
 }
 

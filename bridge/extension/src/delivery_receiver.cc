@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cabinet/base/object_ptr.h"
+#include "cabinet/base/text.h"
 #include "frame_runtime.h"
 
 namespace cabinet::extension {
@@ -84,7 +85,8 @@ void hand(WebKitWebPage* page, WebKitUserMessage* message) {
       receiver, G_TYPE_STRING, items, JSC_TYPE_VALUE, bodies.get(), G_TYPE_NONE));
   if (JSCException* exception = jsc_context_get_exception(context)) {
     glib::CharPtr report(jsc_exception_report(exception));
-    g_printerr("[Cabinet] page runtime failed on a delivery: %s\n", report.get());
+    g_printerr("[Cabinet] page runtime failed on a delivery: %s\n",
+               base::logSafeLines(report ? report.get() : "").c_str());
     jsc_context_clear_exception(context);
   }
 }

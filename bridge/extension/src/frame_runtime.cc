@@ -7,6 +7,7 @@
 
 #include "cabinet/base/fd_io.h"
 #include "cabinet/base/object_ptr.h"
+#include "cabinet/base/text.h"
 #include "cabinet/bridge/origin.h"
 #include "cabinet_runtime_body.h"
 #include "upload_sender.h"
@@ -37,7 +38,9 @@ std::string newRealmId() {
 }
 
 void writeLine(const char* text) {
-  std::string line = text ? text : "";
+  // One message, its own line breaks marked and its controls escaped: it
+  // cannot pass for a line of the shell's.
+  std::string line = base::logSafeLines(text ? text : "");
   line += '\n';
   // A console line that cannot be written is lost; the page goes on.
   static_cast<void>(base::writeAll(STDOUT_FILENO, line));
@@ -47,7 +50,8 @@ void reportException(JSCContext* context, const char* what) {
   JSCException* exception = jsc_context_get_exception(context);
   if (!exception) return;
   glib::CharPtr report(jsc_exception_report(exception));
-  g_printerr("[Cabinet] %s: %s\n", what, report.get());
+  // The report quotes the page's own words: its line breaks marked too.
+  g_printerr("[Cabinet] %s: %s\n", what, base::logSafeLines(report ? report.get() : "").c_str());
   jsc_context_clear_exception(context);
 }
 

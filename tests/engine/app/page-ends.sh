@@ -35,6 +35,7 @@ wait_fullscreen() {  # WID yes|no
   return 1
 }
 
+stamp='[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]T[0-9:.]*Z'
 reloaded="cabinet: the game's page ended (the web process crashed or was killed); loading the game again"
 stopped="cabinet: the game's page ended (the web process crashed or was killed) 3 times"
 # Kills the page three times from load FIRST on: true once the screen is up.
@@ -55,12 +56,13 @@ if three_ends 1 1; then
   wid=$(wait_window 30)
   if "$grab" "$wid" "$shot"; then pass "the stopped-game screen is saved as $shot"; else fail "no picture of the screen"; fi
   # What the game printed last is in the log the screen names.
-  if grep -q "^PAGE-ENDS LOAD 3\$" "$data/console.log" 2>/dev/null; then
+  # Each line there begins with its time.
+  if grep -q "^$stamp PAGE-ENDS LOAD 3\$" "$data/console.log" 2>/dev/null; then
     pass "the console log holds the game's last lines"
   else
     fail "the console log $data/console.log does not hold the game's last lines"
   fi
-  grep -q "^$stopped" "$data/console.log" || fail "the console log does not say why the game stopped"
+  grep -q "^$stamp $stopped" "$data/console.log" || fail "the console log does not say why the game stopped"
   # Kept as the storage container keeps its files.
   [ -f "$data/console.log" ] && [ "$(stat -c %a "$data/console.log")" = 600 ] ||
     fail "the console log is not a file of the user's only"

@@ -1,6 +1,10 @@
 #include "probe_service.h"
 
+#include "cabinet/base/fd_io.h"
 #include "loopback_http_server.h"
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -129,6 +133,17 @@ ProbeService::ProbeService() : Service("Probe", "ProbeService") {
     std::uint64_t sum = 0;
     for (unsigned char c : data) sum += c;
     call->resolve(Json{{"length", data.size()}, {"check", sum}});
+  });
+  // Writes {line} to standard error and ends the shell at once with {signal},
+  // "SIGSEGV" or "SIGABRT", as a crash or a failed check would.
+  addMethod("die", ReturnKind::Promise, [](const CallPtr& call) {
+    const std::string line = call->getString("line").value_or("") + "\n";
+    static_cast<void>(base::writeAll(STDERR_FILENO, line));
+    const int signal = call->getString("signal").value_or("") == "SIGSEGV" ? SIGSEGV : SIGABRT;
+    // The engine's own handler of SIGSEGV left out: the default action, death.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    call->reject("The shell did not die.");
   });
   // {n}: how many calls of this method came before; shows the order calls arrive in.
   addMethod("arrival", ReturnKind::Promise, [this](const CallPtr& call) {

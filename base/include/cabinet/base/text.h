@@ -159,6 +159,25 @@ inline std::string logSafeText(std::string_view text, std::size_t maxBytes = 512
   return out;
 }
 
+// What begins a log line that goes on from the one before it (a line break
+// inside one message, a long line cut in two): no program's own line starts
+// so, so a message cannot pass one of its lines for another program's.
+inline constexpr std::string_view kContinuedLineMark = "  | ";
+
+// One message of outside text (a page's console line) as lines of a log,
+// each as escapeControls leaves it, every line after the first marked as
+// going on; no '\n' at the end.
+inline std::string logSafeLines(std::string_view message) {
+  std::string out;
+  for (std::size_t from = 0;;) {
+    const std::size_t end = message.find('\n', from);
+    if (from > 0) out += '\n', out += kContinuedLineMark;
+    out += escapeControls(message.substr(from, end == std::string_view::npos ? end : end - from));
+    if (end == std::string_view::npos) return out;
+    from = end + 1;
+  }
+}
+
 // How many single-byte edits (insert, delete, replace, swap two neighbours)
 // turn `a` into `b`, ignoring ASCII case: how near a typo is to a word.
 inline std::size_t editDistance(std::string_view a, std::string_view b) {

@@ -17,7 +17,7 @@ struct StoppedGameHelp {
   std::string homepage;
   std::string developerName;
   std::string developerEmail;
-  std::filesystem::path consoleLog;  // what the game printed
+  std::filesystem::path consoleLog;  // what the game printed; empty: not kept
 };
 
 // The words of the screen.
