@@ -13,6 +13,7 @@
 
 #include "cabinet/base/unique_fd.h"
 #include "cabinet/origin/content_encoding.h"
+#include "cabinet/origin/mime_type.h"
 
 namespace cabinet::origin {
 namespace {
@@ -327,6 +328,37 @@ std::string head(const std::filesystem::path& path, std::size_t size) {
   return bytes;
 }
 
+// Whether a file starts as a module does: 4 bytes read of a plain one, the
+// first piece decoded of a compressed one (`encoding` not Identity).
+bool startsAsModule(const std::filesystem::path& path, ContentEncoding encoding) {
+  base::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  if (!file) return false;
+  unsigned char magic[4];
+  std::size_t got = 0;
+  if (encoding == ContentEncoding::Identity) {
+    ssize_t n;
+    do n = ::pread(file.get(), magic, sizeof magic, 0);
+    while (n < 0 && errno == EINTR);
+    got = n > 0 ? static_cast<std::size_t>(n) : 0;
+  } else {
+    DecodedSource source(file.get(), encoding, sizeof magic);
+    while (got < sizeof magic) {
+      const std::size_t n = source.read(magic + got, sizeof magic - got);
+      if (n == 0) break;
+      got += n;
+    }
+  }
+  return got == sizeof magic && std::memcmp(magic, "\0asm", sizeof magic) == 0;
+}
+
+// How a file is stored by its (folded) name: a precompressed file is typed
+// by its name less ".gz" or ".br".
+ContentEncoding storedEncoding(std::string_view folded) {
+  if (endsWith(folded, ".gz")) return ContentEncoding::Gzip;
+  if (endsWith(folded, ".br")) return ContentEncoding::Brotli;
+  return ContentEncoding::Identity;
+}
+
 constexpr std::size_t kScriptHead = 64 * 1024;
 
 // "NAME.wasm" (or compressed) beside "NAME.js".
@@ -389,11 +421,10 @@ IsolationNeed scanForIsolation(const std::filesystem::path& webRoot,
   std::error_code error;
   fs::recursive_directory_iterator it(webRoot, fs::directory_options::none, error);
   if (error) return {true, "the game's folder cannot be read"};
-  unsigned entries = 0, files = 0;
+  unsigned files = 0;
   std::uint64_t bytes = 0;
   for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
     if (error) return {true, "the game's folder cannot be read"};
-    if (++entries > limits.entries) return bound(std::to_string(limits.entries) + " names");
     if (Clock::now() > deadline) return bound(std::to_string(limits.time.count()) + " ms");
     const fs::directory_entry& entry = *it;
     const std::string name = entry.path().filename().string();
@@ -413,11 +444,17 @@ IsolationNeed scanForIsolation(const std::filesystem::path& webRoot,
       continue;
     }
     const std::string folded = lower(name);
-    const bool module =
-        endsWith(folded, ".wasm") || endsWith(folded, ".wasm.gz") || endsWith(folded, ".wasm.br");
-    if (module && link) return {true, relative.string() + " is a link the scan does not follow"};
+    const ContentEncoding encoding = storedEncoding(folded);
+    const std::string_view served = std::string_view(folded).substr(
+        0, folded.size() - (encoding == ContentEncoding::Identity ? 0 : 3));
+    const bool named = endsWith(served, ".wasm");
+    if (named && link) return {true, relative.string() + " is a link the scan does not follow"};
     if (link || !entry.is_regular_file(error)) continue;
-    if (module) {
+    // A module of any other name is served untyped, as bytes the page
+    // compiles: known by its first bytes.
+    const bool untyped = !named && mimeTypeForPath(std::string(served)) ==
+                                       std::string_view("application/octet-stream");
+    if (named || (untyped && startsAsModule(entry.path(), encoding))) {
       if (++files > limits.files) return bound(std::to_string(limits.files) + " files");
       if (bytes >= limits.bytes) return bound(std::to_string(limits.bytes) + " bytes");
       WasmScanLimits moduleLimits = limits.module;
