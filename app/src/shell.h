@@ -47,6 +47,14 @@ class Shell {
   // The root view controller of a new window of this game. Only once serving.
   std::shared_ptr<MainViewController> makeViewController();
 
+  // A page of a game served without isolation, by "auto", reached for shared
+  // memory: from now on the server answers isolated and new web processes
+  // have SharedArrayBuffer, every window's page is loaded again (so in an
+  // isolated process), the log says what the manifest could say, and the
+  // storage container keeps it for the next start. Once a run; nothing when
+  // the game is isolated already or its manifest decided.
+  void startAgainIsolated();
+
  private:
   ShellConfiguration configuration_;
   NotificationCenter notifications_;
@@ -55,6 +63,7 @@ class Shell {
   bridge::InstanceConfiguration instance_;
   std::unique_ptr<origin::AppServer> server_;
   std::unique_ptr<bridge::WebContext> webContext_;
+  std::vector<std::weak_ptr<MainViewController>> controllers_;
   // Last, so gone first: the windows, their pages and services, before the
   // context, server and download engine they use.
   std::unique_ptr<AppDelegate> delegate_;

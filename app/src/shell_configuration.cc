@@ -4,6 +4,7 @@
 
 #include "cabinet/origin/app_port.h"
 #include "cabinet/origin/isolation_scan.h"
+#include "isolation_record.h"
 #include "manifest.h"
 
 namespace cabinet::app {
@@ -40,11 +41,6 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
   configuration.title = manifest.title.value_or(kDefaultTitle);
   configuration.pauseAudioInBackground = manifest.pauseAudioInBackground.value_or(true);
   configuration.canvasAcceleration = manifest.canvasAcceleration;
-  // Unset ("auto"): isolated only for a game that needs shared memory, so
-  // that every other one starts in a single web process.
-  configuration.crossOriginIsolated = manifest.crossOriginIsolated
-                                          ? *manifest.crossOriginIsolated
-                                          : origin::scanForIsolation(configuration.webRoot).isolate;
   std::vector<std::string> warnings;
   for (const ManifestProblem& problem : reading.problems)
     warnings.push_back(problemLine(problem, manifestFile));
@@ -59,6 +55,19 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
   const fs::path dataDir = line.dataDir.value_or(environment.userDataDir / configuration.appId);
   configuration.dataDir = fs::absolute(dataDir, error);
   if (error) return fail("cannot use the data dir " + dataDir.string());
+
+  // Unset ("auto"): isolated only for a game that needs shared memory (or
+  // reached for it at an earlier start), so that every other one starts in
+  // a single web process.
+  configuration.version = manifest.version.value_or("");
+  configuration.isolationFromManifest = manifest.crossOriginIsolated.has_value();
+  if (manifest.crossOriginIsolated) {
+    configuration.crossOriginIsolated = *manifest.crossOriginIsolated;
+  } else {
+    configuration.crossOriginIsolated =
+        isolationRecorded(configuration.dataDir, configuration.webRoot, configuration.version) ||
+        origin::scanForIsolation(configuration.webRoot).isolate;
+  }
 
   configuration.port = line.port.value_or(origin::defaultPortForAppId(configuration.appId));
   configuration.inspect = line.inspect;

@@ -24,6 +24,10 @@ struct ShellConfiguration {
   std::filesystem::path dataDir;  // absolute
   int port = 0;                   // of the app's origin, http://127.0.0.1:PORT
   bool crossOriginIsolated = true;
+  // The manifest's true or false, which decides alone: a page that reaches
+  // for shared memory is then never started again isolated.
+  bool isolationFromManifest = false;
+  std::string version;    // the manifest's; empty: none
   bool windowed = false;  // --windowed, or the manifest's window.fullscreen false
   int windowWidth = kDefaultWindowWidth;
   int windowHeight = kDefaultWindowHeight;
