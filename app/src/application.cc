@@ -81,6 +81,7 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
   g_set_prgname(configuration.appId.c_str());
   nameSoundStreams(configuration.title, configuration.appId);
   if (!hasDisplay() || !gtk_init_check()) return noDisplay();
+  settleIsolation(*resolved);  // the scan of the game's files ran meanwhile
   // The engine defines SharedArrayBuffer only with this option, which must be
   // in the environment before its first web process starts. Threads need it;
   // it is safe only in a cross-origin isolated page.

@@ -61,12 +61,16 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
   // a single web process.
   configuration.version = manifest.version.value_or("");
   configuration.isolationFromManifest = manifest.crossOriginIsolated.has_value();
+  std::future<bool> scan;
   if (manifest.crossOriginIsolated) {
     configuration.crossOriginIsolated = *manifest.crossOriginIsolated;
+  } else if (isolationRecorded(configuration.dataDir, configuration.webRoot,
+                               configuration.version)) {
+    configuration.crossOriginIsolated = true;
   } else {
-    configuration.crossOriginIsolated =
-        isolationRecorded(configuration.dataDir, configuration.webRoot, configuration.version) ||
-        origin::scanForIsolation(configuration.webRoot).isolate;
+    scan = std::async(std::launch::async, [root = configuration.webRoot] {
+      return origin::scanForIsolation(root).isolate;
+    });
   }
 
   configuration.port = line.port.value_or(origin::defaultPortForAppId(configuration.appId));
@@ -77,7 +81,12 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
   if (manifest.developer) configuration.developerName = manifest.developer->name;
   if (manifest.developer) configuration.developerEmail = manifest.developer->email;
   configuration.verbose = line.verbose;
-  return ResolvedShell{std::move(configuration), std::move(warnings)};
+  return ResolvedShell{std::move(configuration), std::move(warnings), std::move(scan)};
+}
+
+void settleIsolation(ResolvedShell& resolved) {
+  if (resolved.isolationScan.valid())
+    resolved.configuration.crossOriginIsolated = resolved.isolationScan.get();
 }
 
 }  // namespace cabinet::app

@@ -33,7 +33,9 @@ class ShellConfigurationTest : public ::testing::Test {
   Result<ResolvedShell> resolve(std::vector<std::string> args) {
     auto parsed = parseCommandLine(args);
     EXPECT_TRUE(parsed.ok()) << parsed.error().message;
-    return resolveShellConfiguration(*parsed, environment_);
+    Result<ResolvedShell> resolved = resolveShellConfiguration(*parsed, environment_);
+    if (resolved.ok()) settleIsolation(*resolved);
+    return resolved;
   }
 
   fs::path dir_;
