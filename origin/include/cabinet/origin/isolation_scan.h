@@ -32,9 +32,9 @@ WasmMemory wasmMemoryOfFile(const std::filesystem::path& path, const WasmScanLim
 
 struct IsolationScanLimits {
   unsigned depth = 8;   // folders below the root
-  unsigned files = 64;  // files opened
+  unsigned files = 64;  // files read as modules or scripts
   std::uint64_t bytes = 16 << 20;
-  // What decides for a folder of very many names (20,000 take some 15 ms);
+  // What decides for a folder of very many names (20,000 take some 7 ms);
   // the four bytes read of an untyped file count against nothing else.
   std::chrono::milliseconds time{250};
   WasmScanLimits module = {};
