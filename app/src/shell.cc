@@ -34,6 +34,11 @@ Shell::~Shell() = default;
 
 Result<> Shell::serve() {
   if (server_) return {};
+  // A game that may be started again isolated holds the engine option's
+  // place now, off: turning it on then changes one entry of the environment,
+  // never its size, under the threads that read it by then.
+  if (!configuration_.crossOriginIsolated && !configuration_.isolationFromManifest)
+    g_setenv("JSC_useSharedArrayBuffer", "0", FALSE);
   auto started =
       origin::AppServer::start({.webRoot = configuration_.webRoot,
                                 .port = configuration_.port,
