@@ -362,12 +362,13 @@ ContentEncoding storedEncoding(std::string_view folded) {
 
 constexpr std::size_t kScriptHead = 64 * 1024;
 
-// "NAME.wasm" (or compressed) beside "NAME.js".
-bool hasModuleBeside(const std::filesystem::path& script) {
-  std::error_code error;
-  const std::filesystem::path stem = script.parent_path() / script.stem();
+// "NAME.wasm" (or compressed) beside "NAME.js", looked up in its folder.
+bool hasModuleBeside(int folder, std::string_view script) {
+  const std::string stem(script.substr(0, script.size() - std::string_view(".js").size()));
   for (const char* suffix : {".wasm", ".wasm.gz", ".wasm.br"}) {
-    if (std::filesystem::is_regular_file(stem.string() + suffix, error)) return true;
+    struct stat info {};
+    if (::fstatat(folder, (stem + suffix).c_str(), &info, 0) == 0 && S_ISREG(info.st_mode))
+      return true;
   }
   return false;
 }
@@ -511,7 +512,7 @@ IsolationNeed scanForIsolation(const std::filesystem::path& webRoot,
           return {true, relative() + " is a thread worker beside its program"};
         continue;
       }
-      if (endsWith(folded, ".js") && hasModuleBeside(path())) {
+      if (endsWith(folded, ".js") && hasModuleBeside(dirFd, name)) {
         // An Emscripten program's threads show from its first lines on.
         if (++files > limits.files) return bound(std::to_string(limits.files) + " files");
         const std::string program = head(path(), kScriptHead);
