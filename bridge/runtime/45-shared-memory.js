@@ -45,7 +45,11 @@ if (init.watchSharedMemory === true && !hasOwn(globalThis, "SharedArrayBuffer"))
       __proto__: null,
       construct(target, args, newTarget) {
         const descriptor = args.length > 0 ? args[0] : undefined;
-        if (descriptor !== null && typeof descriptor === "object" && descriptor.shared) reached();
+        try {
+          if (descriptor !== null && typeof descriptor === "object" && descriptor.shared) reached();
+        } catch (_) {
+          // The engine reads it too, and throws what it throws.
+        }
         return construct(target, args, newTarget);
       },
     };
