@@ -86,6 +86,8 @@ int runApplication(int argc, char** argv, std::vector<bridge::ServiceFactory> ex
       SessionBus::startUnlessPresent(configuration.appId);
   if (!sessionBus.ok()) std::cerr << "cabinet: " << sessionBus.error().message << "\n";
   if (!gtk_init_check()) return noDisplay();
+  settleIsolation(*resolved);  // the scan of the game's files ran meanwhile
+  process.allowSharedMemory(configuration.crossOriginIsolated);
 
   if (std::error_code error = createStorageContainer(configuration.dataDir)) {
     std::cerr << "cabinet: cannot create the storage folders in " << configuration.dataDir.string()

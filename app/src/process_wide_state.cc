@@ -14,9 +14,14 @@ ProcessWideState::ProcessWideState(const ShellConfiguration& game)
   const char* sound = g_getenv("PULSE_PROP_OVERRIDE");
   g_setenv("PULSE_PROP_OVERRIDE",
            soundStreamProperties(game.title, game.appId, sound ? sound : "").c_str(), TRUE);
+}
+
+void ProcessWideState::allowSharedMemory(bool allowed) {
   // Threads need SharedArrayBuffer, which is safe only in a cross-origin
-  // isolated page.
-  if (game.crossOriginIsolated) g_setenv("JSC_useSharedArrayBuffer", "1", TRUE);
+  // isolated page. Off, the option's place is held with a value already
+  // there kept: turning it on later changes one entry of the environment,
+  // never its size, under the threads that read it by then.
+  g_setenv("JSC_useSharedArrayBuffer", allowed ? "1" : "0", allowed);
 }
 
 ProcessWideState::~ProcessWideState() {

@@ -40,6 +40,10 @@ class ProcessWideState {
   // before the first web process, which inherits them. The reason when it
   // cannot (the process's streams then stay as they were).
   [[nodiscard]] Result<> relayOutput(const std::filesystem::path& consoleLog, bool verbose);
+  // Whether web processes started from now on define SharedArrayBuffer;
+  // before the first, and again when a game is started again isolated.
+  void allowSharedMemory(bool allowed);
+
   // Where the relay logs the console; empty when nowhere (or not relayed).
   std::filesystem::path consoleLog() const;
 

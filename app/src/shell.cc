@@ -1,7 +1,12 @@
 #include "shell.h"
 
+#include <iostream>
+
 #include "app_delegate.h"
+#include "console_log.h"
+#include "isolation_record.h"
 #include "main_view_controller.h"
+#include "process_wide_state.h"
 #include "service_list.h"
 
 namespace cabinet::app {
@@ -38,6 +43,7 @@ Result<> Shell::serve() {
   server_ = std::move(started.value());
   webContext_ = std::make_unique<bridge::WebContext>(server_->origin(), configuration_.webRoot,
                                                      configuration_.crossOriginIsolated);
+  webContext_->setWatchSharedMemory(!configuration_.isolationFromManifest);
   return {};
 }
 
@@ -56,8 +62,34 @@ void Shell::later(std::function<void()> work, std::chrono::milliseconds delay) {
 }
 
 std::shared_ptr<MainViewController> Shell::makeViewController() {
-  return std::make_shared<MainViewController>(
+  auto controller = std::make_shared<MainViewController>(
       *webContext_, instance_, services_, configuration_.pauseAudioInBackground, &notifications_);
+  controller->setSharedMemoryReached([this] { startAgainIsolated(); });
+  std::erase_if(controllers_, [](const auto& weak) { return weak.expired(); });
+  controllers_.push_back(controller);
+  return controller;
+}
+
+void Shell::startAgainIsolated() {
+  if (configuration_.crossOriginIsolated || configuration_.isolationFromManifest || !server_)
+    return;
+  configuration_.crossOriginIsolated = true;
+  instance_.crossOriginIsolated = true;
+  // Read by the engine as each web process starts: the isolated one the page
+  // moves to defines SharedArrayBuffer.
+  if (process_) process_->allowSharedMemory(true);
+  server_->setCrossOriginIsolated(true);
+  webContext_->setCrossOriginIsolated(true);
+  std::cerr << "cabinet: the game reached for shared memory, which only a cross-origin isolated "
+               "page has: starting it again isolated (put \"crossOriginIsolated\": true in its "
+               "cabinet.json to start so at once)\n";
+  if (std::error_code error =
+          recordIsolation(configuration_.dataDir, configuration_.webRoot, configuration_.version))
+    std::cerr << "cabinet: cannot keep " << isolationRecordPath(configuration_.dataDir).string()
+              << ": " << error.message() << "; the next start looks at the game afresh\n";
+  for (const auto& weak : controllers_) {
+    if (auto controller = weak.lock()) controller->loadPageAgain();
+  }
 }
 
 }  // namespace cabinet::app

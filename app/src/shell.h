@@ -61,6 +61,14 @@ class Shell {
 
   ProcessWideState* process() const noexcept { return process_; }
 
+  // A page of a game served without isolation, by "auto", reached for shared
+  // memory: from now on the server answers isolated and new web processes
+  // have SharedArrayBuffer, every window's page is loaded again (so in an
+  // isolated process), the log says what the manifest could say, and the
+  // storage container keeps it for the next start. Once a run; nothing when
+  // the game is isolated already or its manifest decided.
+  void startAgainIsolated();
+
  private:
   ShellConfiguration configuration_;
   NotificationCenter notifications_;
@@ -70,6 +78,7 @@ class Shell {
   std::unique_ptr<origin::AppServer> server_;
   std::unique_ptr<bridge::WebContext> webContext_;
   ProcessWideState* process_;
+  std::vector<std::weak_ptr<MainViewController>> controllers_;
   // Near the end, so gone early: the windows, their pages and services,
   // before the context, server and download engine they use.
   std::unique_ptr<AppDelegate> delegate_;

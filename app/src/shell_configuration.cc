@@ -4,6 +4,7 @@
 
 #include "cabinet/origin/app_port.h"
 #include "cabinet/origin/isolation_scan.h"
+#include "isolation_record.h"
 #include "manifest.h"
 
 namespace cabinet::app {
@@ -40,11 +41,6 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
   configuration.title = manifest.title.value_or(kDefaultTitle);
   configuration.pauseAudioInBackground = manifest.pauseAudioInBackground.value_or(true);
   configuration.canvasAcceleration = manifest.canvasAcceleration;
-  // Unset ("auto"): isolated only for a game that needs shared memory, so
-  // that every other one starts in a single web process.
-  configuration.crossOriginIsolated = manifest.crossOriginIsolated
-                                          ? *manifest.crossOriginIsolated
-                                          : origin::scanForIsolation(configuration.webRoot).isolate;
   std::vector<std::string> warnings;
   for (const ManifestProblem& problem : reading.problems)
     warnings.push_back(problemLine(problem, manifestFile));
@@ -60,6 +56,23 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
   configuration.dataDir = fs::absolute(dataDir, error);
   if (error) return fail("cannot use the data dir " + dataDir.string());
 
+  // Unset ("auto"): isolated only for a game that needs shared memory (or
+  // reached for it at an earlier start), so that every other one starts in
+  // a single web process.
+  configuration.version = manifest.version.value_or("");
+  configuration.isolationFromManifest = manifest.crossOriginIsolated.has_value();
+  std::future<bool> scan;
+  if (manifest.crossOriginIsolated) {
+    configuration.crossOriginIsolated = *manifest.crossOriginIsolated;
+  } else if (isolationRecorded(configuration.dataDir, configuration.webRoot,
+                               configuration.version)) {
+    configuration.crossOriginIsolated = true;
+  } else {
+    scan = std::async(std::launch::async, [root = configuration.webRoot] {
+      return origin::scanForIsolation(root).isolate;
+    });
+  }
+
   configuration.port = line.port.value_or(origin::defaultPortForAppId(configuration.appId));
   configuration.inspect = line.inspect;
   if (line.screenshot) configuration.screenshot = fs::absolute(*line.screenshot, error);
@@ -68,7 +81,12 @@ Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
   if (manifest.developer) configuration.developerName = manifest.developer->name;
   if (manifest.developer) configuration.developerEmail = manifest.developer->email;
   configuration.verbose = line.verbose;
-  return ResolvedShell{std::move(configuration), std::move(warnings)};
+  return ResolvedShell{std::move(configuration), std::move(warnings), std::move(scan)};
+}
+
+void settleIsolation(ResolvedShell& resolved) {
+  if (resolved.isolationScan.valid())
+    resolved.configuration.crossOriginIsolated = resolved.isolationScan.get();
 }
 
 }  // namespace cabinet::app

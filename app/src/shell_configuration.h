@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ struct ShellConfiguration {
   std::filesystem::path dataDir;  // absolute
   int port = 0;                   // of the app's origin, http://127.0.0.1:PORT
   bool crossOriginIsolated = true;
+  // The manifest's true or false, which decides alone: a page that reaches
+  // for shared memory is then never started again isolated.
+  bool isolationFromManifest = false;
+  std::string version;    // the manifest's; empty: none
   bool windowed = false;  // --windowed, or the manifest's window.fullscreen false
   int windowWidth = kDefaultWindowWidth;
   int windowHeight = kDefaultWindowHeight;
@@ -50,6 +55,10 @@ struct ShellEnvironment {
 struct ResolvedShell {
   ShellConfiguration configuration;
   std::vector<std::string> warnings;
+  // Whether the game needs isolation, when its files decide ("auto", and no
+  // note of an earlier start): looked for on a thread of its own, so that
+  // the scan runs while GTK opens its display. See settleIsolation.
+  std::future<bool> isolationScan;
 };
 
 // The app id comes from --app-id, else the manifest, else the default; the
@@ -58,5 +67,9 @@ struct ResolvedShell {
 // refused manifest fails with every problem of it, one line each.
 Result<ResolvedShell> resolveShellConfiguration(const CommandLine& line,
                                                 const ShellEnvironment& environment);
+
+// Waits for the scan of the game's files, if one runs, and puts its answer
+// in the configuration's crossOriginIsolated.
+void settleIsolation(ResolvedShell& resolved);
 
 }  // namespace cabinet::app

@@ -242,7 +242,8 @@ struct ServerState {
   }
 
   const ContentHandler handler;
-  const bool crossOriginIsolated;
+  // Read at every answer: the shell may turn isolation on while it serves.
+  std::atomic<bool> crossOriginIsolated;
   const std::size_t maxConnections;
   const int outOfResourcesRetries;
   int port = 0;
@@ -383,7 +384,8 @@ void Worker::respond(SoupServerMessage* message, ContentResponse response) const
       soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
   }
-  for (const auto& [name, value] : everyAnswerHeaders(impl.crossOriginIsolated))
+  for (const auto& [name, value] :
+       everyAnswerHeaders(impl.crossOriginIsolated.load(std::memory_order_relaxed)))
     soup_message_headers_replace(headers, name.data(), value.data());
 
   SoupMessageBody* body = soup_server_message_get_response_body(message);
@@ -433,7 +435,7 @@ void Worker::accept(GSocketConnection* stream) {
     plain = std::make_unique<PlainConnections>(
         PlainServing{.handler = &impl.handler,
                      .host = impl.host,
-                     .crossOriginIsolated = impl.crossOriginIsolated,
+                     .crossOriginIsolated = &impl.crossOriginIsolated,
                      .listener = impl.listener.get(),
                      .outOfResourcesRetries = impl.outOfResourcesRetries,
                      .handOff = [this](GSocketConnection* stream) { acceptIntoLibrary(stream); }});
@@ -554,6 +556,10 @@ int AppServer::port() const {
 
 const std::string& AppServer::origin() const {
   return impl_->origin;
+}
+
+void AppServer::setCrossOriginIsolated(bool isolated) {
+  impl_->crossOriginIsolated.store(isolated, std::memory_order_relaxed);
 }
 
 Result<std::unique_ptr<AppServer>> AppServer::start(const Options& options) {

@@ -1,5 +1,6 @@
 #include "cabinet/origin/isolation_scan.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "cabinet/base/unique_fd.h"
 #include "cabinet/origin/content_encoding.h"
+#include "cabinet/origin/mime_type.h"
 
 namespace cabinet::origin {
 namespace {
@@ -327,14 +329,46 @@ std::string head(const std::filesystem::path& path, std::size_t size) {
   return bytes;
 }
 
+// Whether a file starts as a module does: 4 bytes read of a plain one, the
+// first piece decoded of a compressed one (`encoding` not Identity).
+bool startsAsModule(int folder, const char* name, ContentEncoding encoding) {
+  base::UniqueFd file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  if (!file) return false;
+  unsigned char magic[4];
+  std::size_t got = 0;
+  if (encoding == ContentEncoding::Identity) {
+    ssize_t n;
+    do n = ::pread(file.get(), magic, sizeof magic, 0);
+    while (n < 0 && errno == EINTR);
+    got = n > 0 ? static_cast<std::size_t>(n) : 0;
+  } else {
+    DecodedSource source(file.get(), encoding, sizeof magic);
+    while (got < sizeof magic) {
+      const std::size_t n = source.read(magic + got, sizeof magic - got);
+      if (n == 0) break;
+      got += n;
+    }
+  }
+  return got == sizeof magic && std::memcmp(magic, "\0asm", sizeof magic) == 0;
+}
+
+// How a file is stored by its (folded) name: a precompressed file is typed
+// by its name less ".gz" or ".br".
+ContentEncoding storedEncoding(std::string_view folded) {
+  if (endsWith(folded, ".gz")) return ContentEncoding::Gzip;
+  if (endsWith(folded, ".br")) return ContentEncoding::Brotli;
+  return ContentEncoding::Identity;
+}
+
 constexpr std::size_t kScriptHead = 64 * 1024;
 
-// "NAME.wasm" (or compressed) beside "NAME.js".
-bool hasModuleBeside(const std::filesystem::path& script) {
-  std::error_code error;
-  const std::filesystem::path stem = script.parent_path() / script.stem();
+// "NAME.wasm" (or compressed) beside "NAME.js", looked up in its folder.
+bool hasModuleBeside(int folder, std::string_view script) {
+  const std::string stem(script.substr(0, script.size() - std::string_view(".js").size()));
   for (const char* suffix : {".wasm", ".wasm.gz", ".wasm.br"}) {
-    if (std::filesystem::is_regular_file(stem.string() + suffix, error)) return true;
+    struct stat info {};
+    if (::fstatat(folder, (stem + suffix).c_str(), &info, 0) == 0 && S_ISREG(info.st_mode))
+      return true;
   }
   return false;
 }
@@ -386,78 +420,116 @@ IsolationNeed scanForIsolation(const std::filesystem::path& webRoot,
   const auto bound = [](std::string what) {
     return IsolationNeed{true, "the scan met its bound of " + what};
   };
-  std::error_code error;
-  fs::recursive_directory_iterator it(webRoot, fs::directory_options::none, error);
-  if (error) return {true, "the game's folder cannot be read"};
-  unsigned entries = 0, files = 0;
+  const IsolationNeed unreadable{true, "the game's folder cannot be read"};
+  // Folders still to read; each read by its descriptor, entries opened by
+  // name beside it, so no path is looked up again for each of them.
+  struct Folder {
+    base::UniqueFd fd;
+    fs::path relative;
+    unsigned depth;  // of its entries: 0 for the root's
+  };
+  std::vector<Folder> pending;
+  pending.push_back(
+      {base::UniqueFd(::open(webRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), {}, 0});
+  if (!pending.back().fd) return unreadable;
+  unsigned files = 0;
   std::uint64_t bytes = 0;
-  for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (error) return {true, "the game's folder cannot be read"};
-    if (++entries > limits.entries) return bound(std::to_string(limits.entries) + " names");
-    if (Clock::now() > deadline) return bound(std::to_string(limits.time.count()) + " ms");
-    const fs::directory_entry& entry = *it;
-    const std::string name = entry.path().filename().string();
-    const fs::path relative = entry.path().lexically_relative(webRoot);
-    // What the server would never serve needs nothing.
-    if (!name.empty() && name.front() == '.') {
-      if (entry.is_directory(error)) it.disable_recursion_pending();
-      continue;
-    }
-    const bool link = entry.is_symlink(error);
-    if (!link && entry.is_directory(error)) {
-      if (static_cast<unsigned>(it.depth()) + 1 >= limits.depth) {
-        if (fs::directory_iterator(entry.path(), error) != fs::directory_iterator())
-          return bound(std::to_string(limits.depth) + " folders deep");
-        it.disable_recursion_pending();
+  while (!pending.empty()) {
+    Folder folder = std::move(pending.back());
+    pending.pop_back();
+    const int dirFd = folder.fd.get();
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(::dup(dirFd)), &::closedir);
+    if (!listing) return unreadable;
+    for (errno = 0; const dirent* item = ::readdir(listing.get()); errno = 0) {
+      if (Clock::now() > deadline) return bound(std::to_string(limits.time.count()) + " ms");
+      const std::string_view name = item->d_name;
+      // What the server would never serve needs nothing.
+      if (name.empty() || name.front() == '.') continue;
+      unsigned char type = item->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat info {};
+        if (::fstatat(dirFd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = S_ISDIR(info.st_mode)   ? DT_DIR
+               : S_ISLNK(info.st_mode) ? DT_LNK
+               : S_ISREG(info.st_mode) ? DT_REG
+                                       : DT_UNKNOWN;
       }
-      continue;
-    }
-    const std::string folded = lower(name);
-    const bool module =
-        endsWith(folded, ".wasm") || endsWith(folded, ".wasm.gz") || endsWith(folded, ".wasm.br");
-    if (module && link) return {true, relative.string() + " is a link the scan does not follow"};
-    if (link || !entry.is_regular_file(error)) continue;
-    if (module) {
-      if (++files > limits.files) return bound(std::to_string(limits.files) + " files");
-      if (bytes >= limits.bytes) return bound(std::to_string(limits.bytes) + " bytes");
-      WasmScanLimits moduleLimits = limits.module;
-      moduleLimits.bytesRead = std::min(moduleLimits.bytesRead, limits.bytes - bytes);
-      switch (wasmMemoryOfFile(entry.path(), moduleLimits)) {
-        case WasmMemory::Shared:
-          return {true, relative.string() + " has a shared memory"};
-        case WasmMemory::TooLarge:
-          return {true, relative.string() + " is too large to read up to its memories"};
-        case WasmMemory::Unshared:
-        case WasmMemory::Malformed:
-          break;
+      const auto relative = [&] { return (folder.relative / name).string(); };
+      const auto path = [&] { return webRoot / folder.relative / name; };
+      if (type == DT_DIR) {
+        base::UniqueFd inner(
+            ::openat(dirFd, item->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!inner) continue;
+        if (folder.depth + 1 >= limits.depth) {
+          std::unique_ptr<DIR, int (*)(DIR*)> deeper(::fdopendir(inner.release()), &::closedir);
+          for (const dirent* below = deeper ? ::readdir(deeper.get()) : nullptr; below;
+               below = ::readdir(deeper.get())) {
+            if (std::string_view(below->d_name) != "." && std::string_view(below->d_name) != "..")
+              return bound(std::to_string(limits.depth) + " folders deep");
+          }
+          continue;
+        }
+        pending.push_back({std::move(inner), folder.relative / name, folder.depth + 1});
+        continue;
       }
-      // Counted as read: the sections passed over are not.
-      bytes += std::min<std::uint64_t>(moduleLimits.bytesRead, entry.file_size(error));
-      continue;
+      const std::string folded = lower(std::string(name));
+      const ContentEncoding encoding = storedEncoding(folded);
+      const std::string_view served = std::string_view(folded).substr(
+          0, folded.size() - (encoding == ContentEncoding::Identity ? 0 : 3));
+      const bool named = endsWith(served, ".wasm");
+      if (named && type == DT_LNK)
+        return {true, relative() + " is a link the scan does not follow"};
+      if (type != DT_REG) continue;
+      // A module of any other name is served untyped, as bytes the page
+      // compiles: known by its first bytes.
+      const bool untyped = !named && mimeTypeForPath(std::string(served)) ==
+                                         std::string_view("application/octet-stream");
+      if (named || (untyped && startsAsModule(dirFd, item->d_name, encoding))) {
+        if (++files > limits.files) return bound(std::to_string(limits.files) + " files");
+        if (bytes >= limits.bytes) return bound(std::to_string(limits.bytes) + " bytes");
+        WasmScanLimits moduleLimits = limits.module;
+        moduleLimits.bytesRead = std::min(moduleLimits.bytesRead, limits.bytes - bytes);
+        const fs::path file = path();
+        switch (wasmMemoryOfFile(file, moduleLimits)) {
+          case WasmMemory::Shared:
+            return {true, relative() + " has a shared memory"};
+          case WasmMemory::TooLarge:
+            return {true, relative() + " is too large to read up to its memories"};
+          case WasmMemory::Unshared:
+          case WasmMemory::Malformed:
+            break;
+        }
+        // Counted as read: the sections passed over are not.
+        std::error_code error;
+        bytes += std::min<std::uint64_t>(moduleLimits.bytesRead, fs::file_size(file, error));
+        continue;
+      }
+      if (endsWith(folded, ".worker.js")) {
+        const std::string program(
+            name.substr(0, name.size() - std::string_view(".worker.js").size()));
+        struct stat info {};
+        if (::fstatat(dirFd, (program + ".js").c_str(), &info, 0) == 0 && S_ISREG(info.st_mode))
+          return {true, relative() + " is a thread worker beside its program"};
+        continue;
+      }
+      if (endsWith(folded, ".js") && hasModuleBeside(dirFd, name)) {
+        // An Emscripten program's threads show from its first lines on.
+        if (++files > limits.files) return bound(std::to_string(limits.files) + " files");
+        const std::string program = head(path(), kScriptHead);
+        bytes += program.size();
+        if (program.find("ENVIRONMENT_IS_PTHREAD") != std::string::npos)
+          return {true, relative() + " is a threaded program"};
+        continue;
+      }
+      if (folder.depth == 0 && name == "index.html") {
+        if (++files > limits.files) return bound(std::to_string(limits.files) + " files");
+        constexpr std::size_t kPageHead = 64 * 1024;
+        const std::string page = head(path(), kPageHead);
+        bytes += page.size();
+        if (godotThreadsEnabled(page)) return {true, "index.html enables threads"};
+      }
     }
-    if (endsWith(folded, ".worker.js")) {
-      const std::string program =
-          name.substr(0, name.size() - std::string_view(".worker.js").size());
-      if (fs::is_regular_file(entry.path().parent_path() / (program + ".js"), error))
-        return {true, relative.string() + " is a thread worker beside its program"};
-      continue;
-    }
-    if (endsWith(folded, ".js") && hasModuleBeside(entry.path())) {
-      // An Emscripten program's threads show from its first lines on.
-      if (++files > limits.files) return bound(std::to_string(limits.files) + " files");
-      const std::string program = head(entry.path(), kScriptHead);
-      bytes += program.size();
-      if (program.find("ENVIRONMENT_IS_PTHREAD") != std::string::npos)
-        return {true, relative.string() + " is a threaded program"};
-      continue;
-    }
-    if (it.depth() == 0 && name == "index.html") {
-      if (++files > limits.files) return bound(std::to_string(limits.files) + " files");
-      constexpr std::size_t kPageHead = 64 * 1024;
-      const std::string page = head(entry.path(), kPageHead);
-      bytes += page.size();
-      if (godotThreadsEnabled(page)) return {true, "index.html enables threads"};
-    }
+    if (errno != 0) return unreadable;
   }
   return {false, "nothing in the game needs shared memory"};
 }

@@ -103,7 +103,8 @@ class PlainConnection {
     if (::recv(fd_, head, request->headLength, MSG_DONTWAIT) !=
         static_cast<ssize_t>(request->headLength))
       return false;
-    pending_ = plainAnswerHead(response, serving_.crossOriginIsolated, date_.now());
+    pending_ = plainAnswerHead(
+        response, serving_.crossOriginIsolated->load(std::memory_order_relaxed), date_.now());
     if (response.file) {
       // The body goes from the page cache to the socket by sendfile: no copy here.
       body_ = std::move(response.file);

@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "isolation_record.h"
+
 namespace cabinet::app {
 namespace {
 
@@ -31,7 +33,9 @@ class ShellConfigurationTest : public ::testing::Test {
   Result<ResolvedShell> resolve(std::vector<std::string> args) {
     auto parsed = parseCommandLine(args);
     EXPECT_TRUE(parsed.ok()) << parsed.error().message;
-    return resolveShellConfiguration(*parsed, environment_);
+    Result<ResolvedShell> resolved = resolveShellConfiguration(*parsed, environment_);
+    if (resolved.ok()) settleIsolation(*resolved);
+    return resolved;
   }
 
   fs::path dir_;
@@ -119,6 +123,45 @@ TEST_F(ShellConfigurationTest, IsolationIsTheManifestsElseWhatTheGameNeeds) {
   fs::remove(dir_ / "game" / "game.wasm");
   writeManifest(R"({"crossOriginIsolated": true})");
   EXPECT_TRUE(resolve({game})->configuration.crossOriginIsolated);
+}
+
+// A game that reached for shared memory at an earlier start is isolated from
+// its first load, for the same folder and version only, and never against
+// the manifest's false.
+TEST_F(ShellConfigurationTest, IsolationRecordedForTheFolderAndVersion) {
+  const std::string game = (dir_ / "game").string();
+  const std::string data = (dir_ / "data").string();
+  const auto isolated = [&] {
+    auto result = resolve({"--data-dir", data, game});
+    EXPECT_TRUE(result.ok()) << result.error().message;
+    return result->configuration.crossOriginIsolated;
+  };
+  fs::create_directories(data);
+  writeManifest(R"({"version": "1.0"})");
+  EXPECT_FALSE(isolated());
+  const fs::path root = fs::canonical(game);
+  ASSERT_FALSE(recordIsolation(data, root, "1.0"));
+  EXPECT_EQ(fs::status(isolationRecordPath(data)).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(isolationRecorded(data, root, "1.0"));
+  EXPECT_TRUE(isolated());
+  writeManifest(R"({"version": "1.1"})");
+  EXPECT_FALSE(isolated()) << "a new version is looked at afresh";
+  writeManifest(R"({"version": "1.0", "crossOriginIsolated": false})");
+  EXPECT_FALSE(isolated()) << "the manifest's false decides alone";
+  EXPECT_FALSE(isolationRecorded(data, root / "elsewhere", "1.0"));
+  EXPECT_FALSE(isolationRecorded(data, root, "1"));
+
+  // A link planted at the note's place is replaced, never written through.
+  const fs::path victim = dir_ / "victim";
+  std::ofstream(victim) << "kept";
+  fs::remove(isolationRecordPath(data));
+  fs::create_symlink(victim, isolationRecordPath(data));
+  EXPECT_FALSE(isolationRecorded(data, root, "1.0"));
+  ASSERT_FALSE(recordIsolation(data, root, "1.0"));
+  EXPECT_FALSE(fs::is_symlink(isolationRecordPath(data)));
+  EXPECT_EQ(fs::file_size(victim), 4u);
+  EXPECT_TRUE(isolationRecorded(data, root, "1.0"));
 }
 
 TEST_F(ShellConfigurationTest, CommandLineWinsOverManifest) {

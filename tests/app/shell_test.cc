@@ -16,13 +16,16 @@
 #include <memory>
 #include <string>
 
+#include "isolation_record.h"
+
 namespace cabinet::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The body of GET /index.html from 127.0.0.1:port; empty when nothing answers.
-std::string fetchIndex(int port) {
+// The answer to GET /index.html from 127.0.0.1:port, head and body; empty
+// when nothing answers.
+std::string fetchAnswer(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -39,6 +42,12 @@ std::string fetchIndex(int port) {
     }
   }
   ::close(fd);
+  return in;
+}
+
+// The body of GET /index.html; empty when nothing answers.
+std::string fetchIndex(int port) {
+  const std::string in = fetchAnswer(port);
   const auto body = in.find("\r\n\r\n");
   return body == std::string::npos ? std::string() : in.substr(body + 4);
 }
@@ -138,6 +147,46 @@ TEST_F(TwoShells, AGameEndingWithWorkQueuedDropsItsOwnAndNoOther) {
   EXPECT_TRUE(done);
   EXPECT_EQ(ran, "first-idle ");
   EXPECT_EQ(fetchIndex(first.server()->port()), "First");
+}
+
+// A page that reaches for shared memory has the game started again
+// isolated only when "auto" served it without: its server then answers
+// isolated and the storage container keeps a note; a manifest's choice and
+// an isolated game stay as they are.
+TEST_F(TwoShells, OnlyAnAutoGameServedPlainIsStartedAgainIsolated) {
+  struct Case {
+    const char* what;
+    bool isolated;
+    bool fromManifest;
+    bool isolatedAfter;
+  };
+  const Case cases[] = {
+      {"auto, served plain", false, false, true},
+      {"the manifest's false", false, true, false},
+      {"the manifest's true", true, true, true},
+      {"auto, isolated by the scan", true, false, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShellConfiguration configuration = game("Game" + std::to_string(n++));
+    configuration.crossOriginIsolated = c.isolated;
+    configuration.isolationFromManifest = c.fromManifest;
+    configuration.version = "2.0";
+    fs::create_directories(configuration.dataDir);
+    Shell shell(configuration);
+    ASSERT_TRUE(shell.serve());
+    shell.startAgainIsolated();
+    shell.startAgainIsolated();  // a second reach changes nothing more
+    const bool headers =
+        fetchAnswer(shell.server()->port()).find("Cross-Origin-Embedder-Policy: require-corp") !=
+        std::string::npos;
+    EXPECT_EQ(headers, c.isolatedAfter);
+    EXPECT_EQ(shell.configuration().crossOriginIsolated, c.isolatedAfter);
+    const bool noted = c.isolatedAfter && !c.isolated;
+    EXPECT_EQ(fs::exists(isolationRecordPath(configuration.dataDir)), noted);
+    EXPECT_EQ(isolationRecorded(configuration.dataDir, configuration.webRoot, "2.0"), noted);
+  }
 }
 
 }  // namespace

@@ -42,6 +42,15 @@ TEST(PageMessage, DecodesClose) {
   EXPECT_EQ(std::get<PageClose>(message).realm, "r9");
 }
 
+TEST(PageMessage, DecodesSharedMemory) {
+  auto message =
+      decodePageMessage(R"({"secret":"s3cret","realm":"r9","type":"shared-memory"})", kSecret);
+  ASSERT_TRUE(std::holds_alternative<PageSharedMemory>(message));
+  EXPECT_EQ(std::get<PageSharedMemory>(message).realm, "r9");
+  EXPECT_TRUE(std::holds_alternative<PageRefusal>(
+      decodePageMessage(R"({"secret":"guess","realm":"r9","type":"shared-memory"})", kSecret)));
+}
+
 TEST(PageMessage, DecodesLeave) {
   auto message = decodePageMessage(
       R"({"secret":"s3cret","realm":"r9","type":"leave","url":"https://example.com/"})", kSecret);

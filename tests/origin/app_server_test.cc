@@ -196,6 +196,15 @@ TEST_F(AppServerTest, IsolationAndCachingHeaders) {
   EXPECT_EQ(plain.status, 200);
   EXPECT_EQ(plain.headers.count("cross-origin-embedder-policy"), 0u);
   EXPECT_EQ(plain.headers.count("cross-origin-opener-policy"), 0u);
+
+  // Turned on while it serves (a game that reached for shared memory): every
+  // answer from then on, on connections already open too.
+  open.value()->setCrossOriginIsolated(true);
+  for (const char* path : {"/digits.txt", "/missing.txt"}) {
+    HttpAnswer isolated = request(open.value()->origin() + path);
+    EXPECT_EQ(isolated.headers["cross-origin-opener-policy"], "same-origin") << path;
+    EXPECT_EQ(isolated.headers["cross-origin-embedder-policy"], "require-corp") << path;
+  }
 }
 
 // A failed start says its real cause; only a port in use suggests another.

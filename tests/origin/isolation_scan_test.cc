@@ -204,6 +204,15 @@ TEST(ScanForIsolation, Table) {
       {"Godot's threads disabled", {{"index.html", "const GODOT_THREADS_ENABLED = false;"}}, false},
       {"a module in a dot-folder", {{".cache/game.wasm", kSharedImport}}, false},
       {"a dot-named module", {{".game.wasm", kSharedImport}}, false},
+      // Known by its first bytes when it is served untyped, whatever its name.
+      {"a threaded module named engine.data", {{"engine.data", kSharedImport}}, true},
+      {"one with no extension", {{"Build/core", kSharedImport}}, true},
+      {"one of an unknown extension", {{"core.rom", kSharedImport}}, true},
+      {"a compressed one named engine.data.gz", {{"engine.data.gz", gzipOf(kSharedImport)}}, true},
+      {"an unthreaded module named engine.data", {{"engine.data", kUnshared}}, false},
+      {"an archive named engine.data", {{"engine.data", "7z\xbc\xaf\x27\x1c"}}, false},
+      {"a file shorter than the magic", {{"engine.data", Bytes("\0as", 3)}}, false},
+      {"module bytes in a typed file", {{"sprite.png", kSharedImport}}, false},
   };
   for (const auto& c : cases) {
     TempRoot dir;
@@ -221,7 +230,9 @@ TEST(ScanForIsolation, BoundsAndLinksIsolate) {
   dir.write(dir.root() / "b.wasm", kUnshared);
   EXPECT_FALSE(scanForIsolation(dir.root()).isolate);
   EXPECT_TRUE(scanForIsolation(dir.root(), {.files = 1}).isolate);
-  EXPECT_TRUE(scanForIsolation(dir.root(), {.entries = 2}).isolate);
+  // Untyped files are probed, not opened as modules: they spend no file.
+  for (int i = 0; i < 4; ++i) dir.write(dir.root() / ("level" + std::to_string(i) + ".bin"), "x");
+  EXPECT_FALSE(scanForIsolation(dir.root(), {.files = 3}).isolate);  // index.html, a, b
   EXPECT_TRUE(scanForIsolation(dir.root(), {.time = std::chrono::milliseconds(-1)}).isolate);
 
   dir.write(dir.root() / "1/2/3/4/deep.txt", "x");

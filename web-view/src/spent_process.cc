@@ -27,6 +27,10 @@ void onProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
 
 }  // namespace
 
+void releaseSpentProcessAfterNextLoad(WebKitWebView* webView) {
+  arm(webView);
+}
+
 void installSpentProcessRelease(WebKitWebView* webView) {
   arm(webView);
   g_signal_connect(webView, "load-changed", G_CALLBACK(&onLoadChanged), nullptr);

@@ -151,6 +151,7 @@ PageMessage decodePageMessage(std::string_view bytes, std::string_view secret,
   if (!takeString(message, "realm", realm) || realm.empty()) return PageRefusal{"no realm"};
   if (!takeString(message, "type", type)) return PageRefusal{"no type"};
   if (type == "close") return PageClose{std::move(realm)};
+  if (type == "shared-memory") return PageSharedMemory{std::move(realm)};
   if (type == "leave") {
     PageLeave leave{std::move(realm), {}};
     if (!takeString(message, "url", leave.url) || leave.url.empty()) return PageRefusal{"no url"};

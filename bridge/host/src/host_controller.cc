@@ -95,6 +95,7 @@ struct HostController::Impl {
   GtkWindow* window = nullptr;
   std::vector<std::string> heldUrls;
   bool runtimeReady = false;
+  std::function<void()> sharedMemoryReached;
   webview::PageRecovery recovery;
   // Calls taken from the page in one turn of the main loop, handed to the
   // services together at its end: one wake of a service's thread for all of
@@ -253,6 +254,12 @@ void HostController::receiveMessage(JSCValue* value, WebKitScriptMessageReply* r
       webkit_web_view_try_close(impl_->webView.get());
     return;
   }
+  if (std::holds_alternative<PageSharedMemory>(message)) {
+    auto done = glib::ObjectPtr<JSCValue>::adopt(jsc_value_new_null(jsc_value_get_context(value)));
+    webkit_script_message_reply_return_value(reply, done.get());
+    if (impl_->sharedMemoryReached) impl_->sharedMemoryReached();
+    return;
+  }
   if (auto* leave = std::get_if<PageLeave>(&message)) {
     auto done = glib::ObjectPtr<JSCValue>::adopt(jsc_value_new_null(jsc_value_get_context(value)));
     webkit_script_message_reply_return_value(reply, done.get());
@@ -353,6 +360,17 @@ void HostController::setPageMediaSuspended(bool suspended) {
 
 bool HostController::pageGaveUp() const noexcept {
   return impl_->recovery.gaveUp();
+}
+
+void HostController::setSharedMemoryReached(std::function<void()> reached) {
+  impl_->sharedMemoryReached = std::move(reached);
+}
+
+void HostController::loadPageAgain() {
+  WebKitWebView* view = impl_->webView.get();
+  if (view == nullptr) return;
+  webview::releaseSpentProcessAfterNextLoad(view);
+  webkit_web_view_reload(view);
 }
 
 void HostController::openUrls(const std::vector<std::string>& urls) {

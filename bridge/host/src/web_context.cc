@@ -20,7 +20,10 @@ WebContext::~WebContext() {
 }
 
 std::string WebContext::runtimeInitJson() const {
-  Json init = {{"secret", secret_}, {"handler", kMessageHandlerName}, {"services", services_}};
+  Json init = {{"secret", secret_},
+               {"handler", kMessageHandlerName},
+               {"services", services_},
+               {"watchSharedMemory", watchSharedMemory_ && !crossOriginIsolated_}};
   return init.dump();
 }
 

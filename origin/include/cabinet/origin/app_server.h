@@ -48,6 +48,8 @@ class AppServer {
   int port() const;
   // "http://127.0.0.1:PORT"
   const std::string& origin() const;
+  // COOP/COEP on every answer from now on (or none). Any thread.
+  void setCrossOriginIsolated(bool isolated);
 
  private:
   struct Impl;

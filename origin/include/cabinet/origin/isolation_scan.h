@@ -31,10 +31,11 @@ WasmMemory wasmMemoryOf(std::span<const unsigned char> module, const WasmScanLim
 WasmMemory wasmMemoryOfFile(const std::filesystem::path& path, const WasmScanLimits& limits = {});
 
 struct IsolationScanLimits {
-  unsigned entries = 5000;  // names looked at in the folder tree
-  unsigned depth = 8;       // folders below the root
-  unsigned files = 64;      // files opened
+  unsigned depth = 8;   // folders below the root
+  unsigned files = 64;  // files read as modules or scripts
   std::uint64_t bytes = 16 << 20;
+  // What decides for a folder of very many names (20,000 take some 7 ms);
+  // the four bytes read of an untyped file count against nothing else.
   std::chrono::milliseconds time{250};
   WasmScanLimits module = {};
 };
@@ -47,7 +48,9 @@ struct IsolationNeed {
 
 // Looks through the game's folder, as the server would serve it (dot-names
 // and links left out), for what needs shared memory:
-// - a ".wasm" (also ".wasm.gz", ".wasm.br") module with a shared memory;
+// - a ".wasm" (also ".wasm.gz", ".wasm.br") module with a shared memory, and
+//   one of any name served untyped ("engine.data", "core.bin", no extension),
+//   known by its first four bytes (a compressed one by its decoded ones);
 // - a pthread worker script beside its program, "NAME.worker.js" next to
 //   "NAME.js" (Emscripten's threaded builds, Godot 3's);
 // - "ENVIRONMENT_IS_PTHREAD" in the first 64 KiB of "NAME.js" beside a

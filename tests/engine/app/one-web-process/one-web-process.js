@@ -6,7 +6,10 @@ const { test, eq, run } = CabinetTest;
 
 test("the page is not isolated and has no shared memory", async () => {
   eq(self.crossOriginIsolated, false, "crossOriginIsolated");
-  eq(typeof SharedArrayBuffer, "undefined", "SharedArrayBuffer");
+  // Looked at without reading it: a read is a reach for shared memory, which
+  // would start the game again isolated.
+  const global = Object.getOwnPropertyDescriptor(self, "SharedArrayBuffer");
+  eq(global === undefined || !("value" in global), true, "no SharedArrayBuffer");
 });
 
 test("the shell is done watching its web processes", async () => {

@@ -13,4 +13,8 @@ namespace cabinet::webview {
 // that follows an ended web process, the cache is emptied.
 void installSpentProcessRelease(WebKitWebView* webView);
 
+// Empties the cache once more after the view's next load commits: the shell
+// loads the page again in an isolated process, leaving the one it ran in.
+void releaseSpentProcessAfterNextLoad(WebKitWebView* webView);
+
 }  // namespace cabinet::webview

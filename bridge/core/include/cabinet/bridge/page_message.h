@@ -31,17 +31,24 @@ struct PageLeave {
   std::string url;
 };
 
+// A page served without cross-origin isolation reached for shared memory
+// (SharedArrayBuffer, a shared WebAssembly.Memory).
+struct PageSharedMemory {
+  std::string realm;
+};
+
 // A message that is not ours: malformed, or without the instance secret.
 struct PageRefusal {
   std::string reason;
 };
 
-using PageMessage = std::variant<PageCall, PageClose, PageLeave, PageRefusal>;
+using PageMessage = std::variant<PageCall, PageClose, PageLeave, PageSharedMemory, PageRefusal>;
 
 // Decodes one message posted by the page:
 //   {"secret": s, "realm": r, "type": "call", "id": n, "service": s, "method": m, "options": {...}}
 //   {"secret": s, "realm": r, "type": "close"}
 //   {"secret": s, "realm": r, "type": "leave", "url": u}
+//   {"secret": s, "realm": r, "type": "shared-memory"}
 // Any bytes give exactly one result; a message whose secret differs from
 // `secret` is refused before anything else of it is looked at, and so is one
 // in which any object (options included) names a key twice.

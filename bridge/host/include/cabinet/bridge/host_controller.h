@@ -78,6 +78,13 @@ class HostController {
   // page's runtime is ready.
   void openUrls(const std::vector<std::string>& urls);
 
+  // Called when a page of the game served without isolation reaches for
+  // shared memory (its runtime watches only then).
+  void setSharedMemoryReached(std::function<void()> reached);
+  // Loads the page again from the game's server, in a new web process when
+  // its answer now asks for isolation; the process it leaves is ended.
+  void loadPageAgain();
+
  protected:
   // The configuration the web view is created with. The base answers a fully
   // prepared one; subclasses adjust the base's answer.

@@ -36,6 +36,11 @@ class WebContext {
 
   // The method tables web processes started from now on receive.
   void setRuntimeServices(Json servicesTable);
+  // For web processes started from now on: whether the origin serves the
+  // game isolated, and whether the runtime of a page served without it
+  // reports the page's reach for shared memory.
+  void setCrossOriginIsolated(bool isolated) { crossOriginIsolated_ = isolated; }
+  void setWatchSharedMemory(bool watch) { watchSharedMemory_ = watch; }
 
  private:
   static void onInitializeExtensions(WebKitWebContext* context, gpointer self);
@@ -44,7 +49,8 @@ class WebContext {
   const std::string appOrigin_;
   const std::string secret_;
   std::filesystem::path webRoot_;  // canonical; empty: no route in the web process
-  const bool crossOriginIsolated_;
+  bool crossOriginIsolated_;
+  bool watchSharedMemory_ = false;
   Json services_ = Json::array();
   glib::ObjectPtr<WebKitWebContext> context_;
 };
