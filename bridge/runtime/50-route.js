@@ -61,7 +61,6 @@
   const promiseResolve = Promise.resolve;
   const HeadersConstructor = Headers;
   const headersForEach = Headers.prototype.forEach;
-  const headersAppend = Headers.prototype.append;
   const headersGet = Headers.prototype.get;
   const RequestConstructor = Request;
   const requestGetters = ["method", "url", "headers", "cache", "credentials", "mode", "redirect", "integrity",
@@ -105,6 +104,34 @@
   // so the engine pins): it is copied from here into buffers the engine
   // makes for the page, and never handed out itself.
   const scratch = construct(Uint8ArrayConstructor, [1 << 20]);
+  // A stream's pieces are smaller: many streams read at once hold a piece
+  // each, and the page's dropped ones wait for the collector.
+  const streamScratch = apply(typedArraySubarray, scratch, [0, 64 << 10]);
+
+  // Runs `step` after the page's frames have had their turn (a message, not
+  // a timer: timers nested this deep wait 4 ms each).
+  const ChannelConstructor = MessageChannel;
+  const portPost = MessagePort.prototype.postMessage;
+  const setOnMessage = Object.getOwnPropertyDescriptor(MessagePort.prototype, "onmessage").set;
+  const channel = construct(ChannelConstructor, []);
+  const wakePort = apply(getter(MessageChannel.prototype, "port2"), channel, []);
+  const steps = [];
+  let stepsRun = 0;
+  apply(setOnMessage, apply(getter(MessageChannel.prototype, "port1"), channel, []), [() => {
+    const step = steps[stepsRun];
+    steps[stepsRun] = undefined;
+    stepsRun++;
+    if (stepsRun === steps.length) {
+      steps.length = 0;
+      stepsRun = 0;
+    }
+    step();
+  }]);
+  const clock = performance.now.bind(performance);
+  const later = (step) => {
+    defineProperty(steps, steps.length, { __proto__: null, value: step, writable: true, enumerable: true, configurable: true });
+    apply(portPost, wakePort, [null]);
+  };
 
   // Request headers that change nothing the origin answers.
   const harmlessHeaders = { __proto__: null, "accept": true, "accept-language": true };
@@ -276,7 +303,7 @@
       if (apply(typedArrayLength, first, []) > 0) return first;
     }
     if (source.id === 0) return null;
-    const got = apply(readBody, undefined, [source.id, scratch]);
+    const got = apply(readBody, undefined, [source.id, streamScratch]);
     if (got <= 0) {
       source.id = 0;
       apply(registryUnregister, openBodies, [source]);
@@ -284,7 +311,7 @@
       return null;
     }
     const piece = construct(Uint8ArrayConstructor, [got]);
-    apply(typedArraySet, piece, [apply(typedArraySubarray, scratch, [0, got])]);
+    apply(typedArraySet, piece, [apply(typedArraySubarray, streamScratch, [0, got])]);
     return piece;
   };
   // The whole body in one ArrayBuffer of the page's: filled in place when
@@ -330,6 +357,36 @@
     }
     return apply(typedArrayBuffer, whole, []);
   };
+
+  // wholeBody for a large file of known length, read a slice of time at a
+  // time so the page's frames go on while it loads.
+  const laterLimit = 16 << 20;
+  const wholeBodyLater = (source, record) => new PromiseConstructor((resolve, reject) => {
+    source.taken = true;
+    const whole = construct(Uint8ArrayConstructor, [construct(ArrayBufferConstructor, [source.length])]);
+    let at = 0;
+    const fail = (reason) => {
+      endSource(source);
+      reject(reason);
+    };
+    const slice = () => {
+      const until = clock() + 8;
+      for (;;) {
+        if (record.aborted) return fail(apply(signalReason, record.signal, []));
+        const got = apply(readBody, undefined, [source.id, scratch]);
+        if (got < 0 || at + got > source.length) return fail(readFailure());
+        if (got === 0) break;
+        apply(typedArraySet, whole, [apply(typedArraySubarray, scratch, [0, got]), at]);
+        at += got;
+        if (clock() >= until) return later(slice);
+      }
+      source.id = 0;
+      apply(registryUnregister, openBodies, [source]);
+      if (at !== source.length) return reject(readFailure());
+      return resolve(apply(typedArrayBuffer, whole, []));
+    };
+    slice();
+  });
 
   // The body as a stream of the route's own that pulls a piece from the
   // file each time the page reads. With a signal, a body not read to its end
@@ -388,11 +445,22 @@
     apply(responseBody, response, []) === record.stream && !apply(streamLocked, record.stream, []);
   // Takes the body whole: the stream is cancelled, which marks the body
   // used, so every later read fails as it would.
-  const takeWhole = (record) => {
-    const buffer = wholeBody(record.source);
+  const markUsed = (record) => {
     const cancelled = apply(readerCancel, apply(streamGetReader, record.stream, []), []);
     whenSettled(cancelled, undefined, () => {});
+  };
+  const takeWhole = (record) => {
+    const buffer = wholeBody(record.source);
+    markUsed(record);
     return buffer;
+  };
+  // The same as a promise, large files read in slices.
+  const takeWholeLater = (record) => {
+    const source = record.source;
+    if (source.id === 0 || source.length < laterLimit) return resolved(takeWhole(record));
+    const filling = wholeBodyLater(source, record);
+    markUsed(record);
+    return filling;
   };
   const sameMember = (name, original, member) => {
     const desc = getOwnDescriptor(responseProto, name);
@@ -434,7 +502,10 @@
         if (record.aborted) return rejected(apply(signalReason, record.signal, []));
         if (whole !== null && wholeAvailable(this, record)) {
           try {
-            return resolved(whole(takeWhole(record)));
+            const filling = takeWholeLater(record);
+            if (name === "arrayBuffer") return filling;
+            defineProperty(filling, "constructor", { __proto__: null, value: undefined });
+            return apply(promiseThen, filling, [whole]);
           } catch (e) {
             return rejected(e);
           }
@@ -455,23 +526,28 @@
   } }.clone);
 
   // A routed answer as a Response: status and headers from the origin's
-  // rules, added one by one (a headers object given to the constructor
-  // would be read through prototypes the page can reach).
+  // rules, the headers given as a record with no prototype (an object that
+  // inherits could be read as a list through the page's iterator).
   const makeResponse = (found, signal) => {
     const answer = found.answer;
     const head = answer.head;
     const record = { __proto__: null, href: found.href, source: null, stream: null, aborted: false, signal };
+    const given = head.headers;
+    const names = objectKeys(given);
+    const headers = { __proto__: null };
+    for (let i = 0; i < names.length; i++) headers[names[i]] = given[names[i]];
     const source = newSource(answer);
     try {
-      const stream = bodyStream(source, signal, record);
+      // A body read whole already is the engine's to give: its own buffer
+      // body, which it reads, clones and streams as it does any other.
+      const whole = source.id === 0 && signal === null;
+      const stream = whole ? null : bodyStream(source, signal, record);
       const response = construct(ResponseConstructor,
-        [stream, { __proto__: null, status: head.status, statusText: head.statusText }]);
-      const headers = apply(responseHeaders, response, []);
-      const given = head.headers;
-      const names = objectKeys(given);
-      for (let i = 0; i < names.length; i++) apply(headersAppend, headers, [names[i], given[names[i]]]);
-      record.source = source;
-      record.stream = stream;
+        [whole ? source.first : stream, { __proto__: null, status: head.status, statusText: head.statusText, headers }]);
+      if (!whole) {
+        record.source = source;
+        record.stream = stream;
+      }
       apply(mapSet, records, [response, record]);
       return response;
     } catch (e) {
