@@ -12,6 +12,7 @@
 // Response.prototype reach them as they reach fetched ones.
 (() => {
   const readFile = typeof native.readFile === "function" ? native.readFile : null;
+  const scratch = native.scratch;
   const readBody = native.readBody;
   const closeBody = native.closeBody;
   const pageFetch = window.fetch;
@@ -57,6 +58,7 @@
   const typedArrayBuffer = getter(typedArrayProto, "buffer");
   const typedArraySet = typedArrayProto.set;
   const typedArraySubarray = typedArrayProto.subarray;
+  const typedArraySlice = typedArrayProto.slice;
   const typedArrayLength = getter(typedArrayProto, "length");
   const promiseResolve = Promise.resolve;
   const HeadersConstructor = Headers;
@@ -100,13 +102,15 @@
   const registryUnregister = FinalizationRegistry.prototype.unregister;
   const getOwnDescriptor = Object.getOwnPropertyDescriptor;
 
-  // Every byte comes through this buffer, which the extension reaches (and
-  // so the engine pins): it is copied from here into buffers the engine
-  // makes for the page, and never handed out itself.
-  const scratch = construct(Uint8ArrayConstructor, [1 << 20]);
-  // A stream's pieces are smaller: many streams read at once hold a piece
-  // each, and the page's dropped ones wait for the collector.
-  const streamScratch = apply(typedArraySubarray, scratch, [0, 64 << 10]);
+  // Every byte comes through `scratch`, the extension's (the engine pins it):
+  // it is copied from there into buffers the engine makes for the page, and
+  // never handed out itself. A stream's pieces are smaller: many streams
+  // read at once hold a piece each, and the page's dropped ones wait for
+  // the collector.
+  const streamPiece = 64 << 10;
+  // slice() of it makes a plain Uint8Array whatever the page does to the
+  // species of typed arrays.
+  defineProperty(scratch, "constructor", { __proto__: null, value: undefined });
 
   // Runs `step` after the page's frames have had their turn (a message, not
   // a timer: timers nested this deep wait 4 ms each).
@@ -281,10 +285,7 @@
   const newSource = (answer) => {
     const source = { __proto__: null, id: answer.body, length: answer.length, first: null, taken: false };
     const filled = answer.filled;
-    if (filled > 0 || source.id === 0) {
-      source.first = construct(Uint8ArrayConstructor, [filled]);
-      if (filled > 0) apply(typedArraySet, source.first, [apply(typedArraySubarray, scratch, [0, filled])]);
-    }
+    if (filled > 0 || source.id === 0) source.first = apply(typedArraySlice, scratch, [0, filled]);
     if (source.id !== 0) apply(registryRegister, openBodies, [source, source.id, source]);
     return source;
   };
@@ -303,16 +304,14 @@
       if (apply(typedArrayLength, first, []) > 0) return first;
     }
     if (source.id === 0) return null;
-    const got = apply(readBody, undefined, [source.id, streamScratch]);
+    const got = apply(readBody, undefined, [source.id, streamPiece]);
     if (got <= 0) {
       source.id = 0;
       apply(registryUnregister, openBodies, [source]);
       if (got < 0) throw readFailure();
       return null;
     }
-    const piece = construct(Uint8ArrayConstructor, [got]);
-    apply(typedArraySet, piece, [apply(typedArraySubarray, streamScratch, [0, got])]);
-    return piece;
+    return apply(typedArraySlice, scratch, [0, got]);
   };
   // The whole body in one ArrayBuffer of the page's: filled in place when
   // its length is known, so it is copied once and held once.
@@ -327,7 +326,7 @@
       const whole = construct(Uint8ArrayConstructor, [construct(ArrayBufferConstructor, [source.length])]);
       let at = 0;
       for (;;) {
-        const got = apply(readBody, undefined, [source.id, scratch]);
+        const got = apply(readBody, undefined, [source.id, 0]);
         if (got < 0 || at + got > source.length) {
           endSource(source);
           throw readFailure();
@@ -373,7 +372,7 @@
       const until = clock() + 8;
       for (;;) {
         if (record.aborted) return fail(apply(signalReason, record.signal, []));
-        const got = apply(readBody, undefined, [source.id, scratch]);
+        const got = apply(readBody, undefined, [source.id, 0]);
         if (got < 0 || at + got > source.length) return fail(readFailure());
         if (got === 0) break;
         apply(typedArraySet, whole, [apply(typedArraySubarray, scratch, [0, got]), at]);
@@ -485,6 +484,29 @@
   sameGetter("type", getterOf({ get type() {
     return recordOf(this) !== undefined ? "basic" : apply(responseType, this, []);
   } }, "type"));
+  // A body the route made of its bytes and handed over whole (see the
+  // readers) reads as used: bodyUsed is true and its stream a used one.
+  const usedBodyError = () => construct(TypeErrorConstructor, ["Body is disturbed or locked"]);
+  const usedStream = () => {
+    const stream = construct(ReadableStreamConstructor, [{ __proto__: null, start(controller) { apply(streamClose, controller, []); } }]);
+    apply(readerCancel, apply(streamGetReader, stream, []), []);
+    return stream;
+  };
+  sameGetter("bodyUsed", getterOf({ get bodyUsed() {
+    const record = recordOf(this);
+    return (record !== undefined && record.handed) || apply(bodyUsed, this, []);
+  } }, "bodyUsed"));
+  sameGetter("body", getterOf({ get body() {
+    const record = recordOf(this);
+    if (record === undefined) return apply(responseBody, this, []);
+    if (record.handed) {
+      if (record.stream === null) record.stream = usedStream();
+      return record.stream;
+    }
+    // The page may read the engine's stream of it now: no handing over.
+    record.bytes = null;
+    return apply(responseBody, this, []);
+  } }, "body"));
   // The readers: a body aborted before it was read fails with the signal's
   // reason, as over HTTP (the engine's reading of an errored stream says
   // TypeError); arrayBuffer() and bytes() of an untouched body fill one
@@ -500,6 +522,15 @@
       const record = recordOf(this);
       if (record !== undefined) {
         if (record.aborted) return rejected(apply(signalReason, record.signal, []));
+        if (record.handed) return rejected(usedBodyError());
+        if (whole !== null && record.bytes !== null && !apply(bodyUsed, this, [])) {
+          // The buffer the body was made of, handed over rather than copied
+          // again: the body reads as used from now on.
+          record.handed = true;
+          const buffer = apply(typedArrayBuffer, record.bytes, []);
+          record.bytes = null;
+          return resolved(whole(buffer));
+        }
         if (whole !== null && wholeAvailable(this, record)) {
           try {
             const filling = takeWholeLater(record);
@@ -516,11 +547,14 @@
   }
   sameMember("clone", responseClone, { clone() {
     const record = recordOf(this);
+    if (record !== undefined && record.handed) throw usedBodyError();
     const copy = apply(responseClone, this, []);
-    // Both bodies are tees of the route's stream now: each reads as usual.
+    // Both bodies are tees of the route's stream, or share its bytes, now:
+    // each reads as usual, and neither hands its bytes over.
     if (record !== undefined) {
+      record.bytes = null;
       apply(mapSet, records, [copy, { __proto__: null, href: record.href, source: null, stream: null,
-        aborted: false, signal: record.signal }]);
+        aborted: false, signal: record.signal, bytes: null, handed: false }]);
     }
     return copy;
   } }.clone);
@@ -531,7 +565,8 @@
   const makeResponse = (found, signal) => {
     const answer = found.answer;
     const head = answer.head;
-    const record = { __proto__: null, href: found.href, source: null, stream: null, aborted: false, signal };
+    const record = { __proto__: null, href: found.href, source: null, stream: null, aborted: false, signal,
+      bytes: null, handed: false };
     const given = head.headers;
     const names = objectKeys(given);
     const headers = { __proto__: null };
@@ -544,7 +579,9 @@
       const stream = whole ? null : bodyStream(source, signal, record);
       const response = construct(ResponseConstructor,
         [whole ? source.first : stream, { __proto__: null, status: head.status, statusText: head.statusText, headers }]);
-      if (!whole) {
+      if (whole) {
+        record.bytes = source.first;
+      } else {
         record.source = source;
         record.stream = stream;
       }
@@ -559,7 +596,7 @@
   // The route's answer to a request the table lets through, or null when
   // the origin answers it.
   const routed = (target) => {
-    const answer = apply(readFile, undefined, [target.path, target.query, scratch]);
+    const answer = apply(readFile, undefined, [target.path, target.query]);
     if (answer === undefined) return null;
     return { __proto__: null, answer, href: target.href };
   };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -30,15 +31,25 @@ bool fitsScratch(std::uint64_t length, std::size_t scratch) {
   return length <= scratch;
 }
 
-// The scratch buffer the page hands each call: its bytes, or an empty span
-// when it is not a Uint8Array.
-std::span<unsigned char> scratchOf(JSCValue* value) {
-  if (value == nullptr || !jsc_value_is_typed_array(value) ||
-      jsc_value_typed_array_get_type(value) != JSC_TYPED_ARRAY_UINT8)
-    return {};
-  gsize length = 0;
-  auto* data = static_cast<unsigned char*>(jsc_value_typed_array_get_data(value, &length));
-  return data == nullptr ? std::span<unsigned char>{} : std::span<unsigned char>{data, length};
+// The scratch buffer of one frame's runtime, made by the extension and held
+// by the functions that fill it.
+struct Scratch {
+  const FileRoute* route = nullptr;
+  ObjectPtr<JSCValue> array;
+  std::span<unsigned char> bytes;
+};
+using SharedScratch = std::shared_ptr<Scratch>;
+
+constexpr std::size_t kScratchBytes = 1 << 20;
+
+gpointer holdScratch(const SharedScratch& scratch) {
+  return new SharedScratch(scratch);
+}
+void releaseScratch(gpointer held) {
+  delete static_cast<SharedScratch*>(held);
+}
+const Scratch& scratchHeld(gpointer held) {
+  return **static_cast<SharedScratch*>(held);
 }
 
 // Header names and values are ASCII; anything else is escaped all the same.
@@ -98,9 +109,7 @@ std::string FileRoute::headJson(const ContentResponse& response) const {
 }
 
 JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* query,
-                            JSCValue* scratchValue) const {
-  const std::span<unsigned char> scratch = scratchOf(scratchValue);
-  if (scratch.empty()) return jsc_value_new_undefined(context);
+                            std::span<unsigned char> scratch) const {
   ContentResponse response = handler_.handle({.method = "GET",
                                               .path = path ? path : "",
                                               .range = {},
@@ -154,8 +163,7 @@ JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* q
   return answer;
 }
 
-double FileRoute::readBody(double id, JSCValue* scratchValue) const {
-  const std::span<unsigned char> scratch = scratchOf(scratchValue);
+double FileRoute::readBody(double id, std::span<unsigned char> scratch) const {
   if (id < 1) return -1;
   return static_cast<double>(bodies_.read(static_cast<std::uint64_t>(id), scratch));
 }
@@ -165,25 +173,36 @@ void FileRoute::closeBody(double id) const {
 }
 
 void FileRoute::install(JSCContext* context, JSCValue* native) const {
-  auto* self = const_cast<FileRoute*>(this);
+  auto scratch = std::make_shared<Scratch>();
+  scratch->route = this;
+  scratch->array = ObjectPtr<JSCValue>::adopt(
+      jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, kScratchBytes));
+  gsize length = 0;
+  auto* data =
+      static_cast<unsigned char*>(jsc_value_typed_array_get_data(scratch->array.get(), &length));
+  if (data == nullptr || length != kScratchBytes) return;
+  scratch->bytes = {data, length};
   auto readFile = ObjectPtr<JSCValue>::adopt(jsc_value_new_function(
       context, "readFile",
-      G_CALLBACK(
-          +[](const char* path, const char* query, JSCValue* scratch, gpointer route) -> JSCValue* {
-            return static_cast<const FileRoute*>(route)->answer(jsc_context_get_current(), path,
-                                                                query, scratch);
-          }),
-      self, nullptr, JSC_TYPE_VALUE, 3, G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE));
-  auto readBody = ObjectPtr<JSCValue>::adopt(jsc_value_new_function(
-      context, "readBody", G_CALLBACK(+[](double id, JSCValue* scratch, gpointer route) -> double {
-        return static_cast<const FileRoute*>(route)->readBody(id, scratch);
+      G_CALLBACK(+[](const char* path, const char* query, gpointer held) -> JSCValue* {
+        const Scratch& scratch = scratchHeld(held);
+        return scratch.route->answer(jsc_context_get_current(), path, query, scratch.bytes);
       }),
-      self, nullptr, G_TYPE_DOUBLE, 2, G_TYPE_DOUBLE, JSC_TYPE_VALUE));
-  auto closeBody = ObjectPtr<JSCValue>::adopt(
-      jsc_value_new_function(context, "closeBody", G_CALLBACK(+[](double id, gpointer route) {
-                               static_cast<const FileRoute*>(route)->closeBody(id);
-                             }),
-                             self, nullptr, G_TYPE_NONE, 1, G_TYPE_DOUBLE));
+      holdScratch(scratch), releaseScratch, JSC_TYPE_VALUE, 2, G_TYPE_STRING, G_TYPE_STRING));
+  auto readBody = ObjectPtr<JSCValue>::adopt(jsc_value_new_function(
+      context, "readBody", G_CALLBACK(+[](double id, double limit, gpointer held) -> double {
+        const Scratch& scratch = scratchHeld(held);
+        const auto size = limit >= 1 && limit < static_cast<double>(scratch.bytes.size())
+                              ? static_cast<std::size_t>(limit)
+                              : scratch.bytes.size();
+        return scratch.route->readBody(id, scratch.bytes.first(size));
+      }),
+      holdScratch(scratch), releaseScratch, G_TYPE_DOUBLE, 2, G_TYPE_DOUBLE, G_TYPE_DOUBLE));
+  auto closeBody = ObjectPtr<JSCValue>::adopt(jsc_value_new_function(
+      context, "closeBody",
+      G_CALLBACK(+[](double id, gpointer held) { scratchHeld(held).route->closeBody(id); }),
+      holdScratch(scratch), releaseScratch, G_TYPE_NONE, 1, G_TYPE_DOUBLE));
+  jsc_value_object_set_property(native, "scratch", scratch->array.get());
   jsc_value_object_set_property(native, "readFile", readFile.get());
   jsc_value_object_set_property(native, "readBody", readBody.get());
   jsc_value_object_set_property(native, "closeBody", closeBody.get());

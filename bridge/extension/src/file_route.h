@@ -3,6 +3,7 @@
 #include <webkit/webkit-web-process-extension.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "cabinet/base/object_ptr.h"
@@ -22,16 +23,16 @@ class FileRoute {
   FileRoute(const std::filesystem::path& webRoot, bool crossOriginIsolated);
 
   // Puts the runtime's functions on `native`. The bytes go through one
-  // scratch Uint8Array of the runtime's, which the page never sees (the
-  // engine pins any buffer this API reaches: it could not be transferred):
-  // the runtime copies them into buffers the engine makes for the page.
-  //   readFile(path, query, scratch): the URL path as the page's URL has it
+  // scratch Uint8Array of 1 MiB made here, `native.scratch`, which the page
+  // never sees (the engine pins any buffer this API reaches: it could not be
+  // transferred): the runtime copies them into buffers the engine makes.
+  //   readFile(path, query): the URL path as the page's URL has it
   //     (percent-encoded) and its query without "?". Answers {head: {status,
   //     statusText, headers: {name: value}}, length, filled, body}: a body
   //     that fits is in scratch[0, filled) and `body` is 0, else `body` names
   //     an open body; length -1 when known only once decoded. Undefined for
   //     a request the origin must answer.
-  //   readBody(body, scratch): the next bytes into scratch, their count, 0
+  //   readBody(body, limit): the next bytes (up to limit) into scratch, their count, 0
   //     at the end, -1 when the file cannot be read; the body is closed then.
   //   closeBody(body): for a body the page leaves unread.
   void install(JSCContext* context, JSCValue* native) const;
@@ -43,8 +44,8 @@ class FileRoute {
 
  private:
   JSCValue* answer(JSCContext* context, const char* path, const char* query,
-                   JSCValue* scratch) const;
-  double readBody(double id, JSCValue* scratch) const;
+                   std::span<unsigned char> scratch) const;
+  double readBody(double id, std::span<unsigned char> scratch) const;
   void closeBody(double id) const;
   std::string headJson(const origin::ContentResponse& response) const;
 
