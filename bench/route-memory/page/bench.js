@@ -6,6 +6,8 @@
 //   whole:   20 fetches of a 512 MiB file at once, read the same way
 //   gz:      a 2 MB .gz that decodes to 2 GiB, read with a reader
 //   frames:  the longest gap between frames while 256 MiB loads by arrayBuffer()
+//   wasm:    a 32 MiB module by instantiateStreaming(fetch()) (MS), then by
+//            instantiate() of fetch().arrayBuffer() (in the GAP_MS column)
 // Prints "BENCH what bytes N ms MS gap GAP_MS".
 const config = window.BENCH;
 const options = config.http ? { cache: "no-store" } : undefined;
@@ -45,6 +47,18 @@ async function frames() {
   return { bytes: buffer.byteLength, gap };
 }
 
+async function wasm() {
+  // One compile first, untimed: the engine's compiler threads start then.
+  await WebAssembly.instantiate(await (await fetch("big.wasm", options)).arrayBuffer());
+  const streamingStart = performance.now();
+  await WebAssembly.instantiateStreaming(fetch("big.wasm", options));
+  const streaming = performance.now() - streamingStart;
+  const bufferStart = performance.now();
+  const buffer = await (await fetch("big.wasm", options)).arrayBuffer();
+  await WebAssembly.instantiate(buffer);
+  return { bytes: buffer.byteLength, streaming, whole: performance.now() - bufferStart };
+}
+
 async function main() {
   try {
     await new Promise((r) => setTimeout(r, 300));
@@ -54,7 +68,14 @@ async function main() {
     if (config.what === "streams") bytes = await many("streams.bin", 200);
     else if (config.what === "whole") bytes = await many("whole.bin", 20);
     else if (config.what === "gz") bytes = await drain("huge.data.gz");
-    else ({ bytes, gap } = await frames());
+    else if (config.what === "wasm") {
+      const timed = await wasm();
+      bytes = timed.bytes;
+      gap = timed.whole;
+      console.log(`BENCH wasm bytes ${bytes} ms ${timed.streaming.toFixed(0)} gap ${gap.toFixed(1)}`);
+      window.close();
+      return;
+    } else ({ bytes, gap } = await frames());
     const ms = performance.now() - start;
     console.log(`BENCH ${config.what} bytes ${bytes} ms ${ms.toFixed(0)} gap ${gap.toFixed(1)}`);
   } catch (e) {
