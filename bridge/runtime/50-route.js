@@ -40,8 +40,6 @@
   const ResponseConstructor = Response;
   const responseProto = Response.prototype;
   const responseClone = responseProto.clone;
-  const responseArrayBuffer = responseProto.arrayBuffer;
-  const responseBytes = responseProto.bytes;
   const responseBody = getter(responseProto, "body");
   const responseHeaders = getter(responseProto, "headers");
   const responseUrl = getter(responseProto, "url");
