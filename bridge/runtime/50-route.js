@@ -1,15 +1,20 @@
 // The page's own reads of the game's files, answered in its web process.
-// fetch() and XMLHttpRequest of a plain same-origin GET of a file are
-// answered by the extension's native.readFile, which applies the origin's
-// content rules and gives its status, headers and bytes; everything that
-// could come out differently goes to the HTTP origin as before: other
-// methods, bodies, request headers beyond Accept and Accept-Language, a
-// cache mode other than the default, integrity, Request objects, other
-// origins, a page a service worker controls (the worker must see its
-// fetches), and whatever the origin answers by a redirect. The page's
-// script may replace any builtin later: what the route uses is taken here.
+// fetch() (of a URL or a Request) and XMLHttpRequest of a plain same-origin
+// GET of a file are answered by the extension's native.readFile, which
+// applies the origin's content rules and gives its status and headers; the
+// body is read a piece at a time as the page reads it. What could come out
+// differently goes to the HTTP origin, each for a reason of the table
+// `refusals` below, and so does any request the route fails on itself.
+// The page's script may replace any builtin later: what the route uses is
+// taken here, and its answers are the engine's own objects (Response,
+// ArrayBuffer, Blob) with the prototypes the page sees, so they behave as
+// the network's: their buffers transfer, and the page's own changes to
+// Response.prototype reach them as they reach fetched ones.
 (() => {
   const readFile = typeof native.readFile === "function" ? native.readFile : null;
+  const scratch = native.scratch;
+  const readBody = native.readBody;
+  const closeBody = native.closeBody;
   const pageFetch = window.fetch;
   if (readFile === null || typeof pageFetch !== "function") return;
 
@@ -33,18 +38,36 @@
   const documentBase = getter(Document.prototype, "baseURI");
   const pageDocument = document;
   const ResponseConstructor = Response;
-  const responseClone = Response.prototype.clone;
-  const responseArrayBuffer = Response.prototype.arrayBuffer;
-  const responseBody = getter(Response.prototype, "body");
-  const bodyUsed = getter(Response.prototype, "bodyUsed");
+  const responseProto = Response.prototype;
+  const responseClone = responseProto.clone;
+  const responseBody = getter(responseProto, "body");
+  const responseHeaders = getter(responseProto, "headers");
+  const responseUrl = getter(responseProto, "url");
+  const responseType = getter(responseProto, "type");
+  const responseOk = getter(responseProto, "ok");
+  const bodyUsed = getter(responseProto, "bodyUsed");
   const streamLocked = getter(ReadableStream.prototype, "locked");
   const streamGetReader = ReadableStream.prototype.getReader;
   const readerCancel = ReadableStreamDefaultReader.prototype.cancel;
-  const typedArrayBuffer = getter(getPrototypeOf(Uint8Array.prototype), "buffer");
+  const ArrayBufferConstructor = ArrayBuffer;
+  const bufferLength = getter(ArrayBuffer.prototype, "byteLength");
+  const Uint8ArrayConstructor = Uint8Array;
+  const typedArrayProto = getPrototypeOf(Uint8Array.prototype);
+  const typedArrayBuffer = getter(typedArrayProto, "buffer");
+  const typedArraySet = typedArrayProto.set;
+  const typedArraySubarray = typedArrayProto.subarray;
+  const typedArraySlice = typedArrayProto.slice;
+  const typedArrayLength = getter(typedArrayProto, "length");
   const promiseResolve = Promise.resolve;
   const HeadersConstructor = Headers;
   const headersForEach = Headers.prototype.forEach;
+  const headersGet = Headers.prototype.get;
   const RequestConstructor = Request;
+  const requestGetters = ["method", "url", "headers", "cache", "credentials", "mode", "redirect", "integrity",
+    "referrer", "referrerPolicy", "keepalive", "signal", "bodyUsed"];
+  const requestField = { __proto__: null };
+  for (let i = 0; i < requestGetters.length; i++)
+    requestField[requestGetters[i]] = getter(Request.prototype, requestGetters[i]);
   const URLPrototype = URL.prototype;
   const AbortSignalConstructor = AbortSignal;
   const signalAborted = getter(AbortSignal.prototype, "aborted");
@@ -58,6 +81,7 @@
   const charCodeAt = String.prototype.charCodeAt;
   const indexOfText = String.prototype.indexOf;
   const lastIndexOfText = String.prototype.lastIndexOf;
+  const includes = String.prototype.includes;
   const regExpExec = RegExp.prototype.exec;
   const ReadableStreamConstructor = ReadableStream;
   const streamEnqueue = ReadableStreamDefaultController.prototype.enqueue;
@@ -71,6 +95,45 @@
   const mapGet = WeakMap.prototype.get;
   const mapSet = WeakMap.prototype.set;
   const mapDelete = WeakMap.prototype.delete;
+  const Registry = FinalizationRegistry;
+  const registryRegister = FinalizationRegistry.prototype.register;
+  const registryUnregister = FinalizationRegistry.prototype.unregister;
+  const getOwnDescriptor = Object.getOwnPropertyDescriptor;
+
+  // Every byte comes through `scratch`, the extension's (the engine pins it):
+  // it is copied from there into buffers the engine makes for the page, and
+  // never handed out itself. A stream's pieces are smaller: many streams
+  // read at once hold a piece each, and the page's dropped ones wait for
+  // the collector.
+  const streamPiece = 64 << 10;
+  // slice() of it makes a plain Uint8Array whatever the page does to the
+  // species of typed arrays.
+  defineProperty(scratch, "constructor", { __proto__: null, value: undefined });
+
+  // Runs `step` after the page's frames have had their turn (a message, not
+  // a timer: timers nested this deep wait 4 ms each).
+  const ChannelConstructor = MessageChannel;
+  const portPost = MessagePort.prototype.postMessage;
+  const setOnMessage = Object.getOwnPropertyDescriptor(MessagePort.prototype, "onmessage").set;
+  const channel = construct(ChannelConstructor, []);
+  const wakePort = apply(getter(MessageChannel.prototype, "port2"), channel, []);
+  const steps = [];
+  let stepsRun = 0;
+  apply(setOnMessage, apply(getter(MessageChannel.prototype, "port1"), channel, []), [() => {
+    const step = steps[stepsRun];
+    steps[stepsRun] = undefined;
+    stepsRun++;
+    if (stepsRun === steps.length) {
+      steps.length = 0;
+      stepsRun = 0;
+    }
+    step();
+  }]);
+  const clock = performance.now.bind(performance);
+  const later = (step) => {
+    defineProperty(steps, steps.length, { __proto__: null, value: step, writable: true, enumerable: true, configurable: true });
+    apply(portPost, wakePort, [null]);
+  };
 
   // Request headers that change nothing the origin answers.
   const harmlessHeaders = { __proto__: null, "accept": true, "accept-language": true };
@@ -81,6 +144,13 @@
   const isA = (proto, value) =>
     value !== null && typeof value === "object" && apply(isPrototypeOf, proto, [value]);
 
+  const headersHarmless = (list) => {
+    let harmless = true;
+    apply(headersForEach, list, [(value, name) => {
+      if (harmlessHeaders[name] !== true) harmless = false;
+    }]);
+    return harmless;
+  };
   const onlyHarmlessHeaders = (headers) => {
     if (headers === undefined) return true;
     let list;
@@ -89,11 +159,7 @@
     } catch (e) {
       return false;  // the origin's fetch throws the same
     }
-    let harmless = true;
-    apply(headersForEach, list, [(value, name) => {
-      if (harmlessHeaders[name] !== true) harmless = false;
-    }]);
-    return harmless;
+    return headersHarmless(list);
   };
 
   // Whether the URL's escapes are as the engine's network layer writes them
@@ -171,224 +237,423 @@
       href: apply(urlHref, url, []) };
   };
 
-  // Answers a read by the route, or null when it is the origin's to answer.
-  const routed = (target) => {
-    if (controlledByWorker()) return null;
-    const answer = readFile(target.path, target.query);
-    if (answer === undefined) return null;
-    return { __proto__: null, answer, href: target.href };
+  // What a request asks, in the terms of the table below; a fresh record
+  // per request, every member set.
+  const newAsked = () => ({
+    __proto__: null, method: "GET", hasBody: false, cache: "default", integrity: "", referrer: false,
+    mode: "cors", headersHarmless: true, signal: null, overridden: false, sync: false,
+    argumentCredentials: false, responseType: "", mimeOverride: false, target: null,
+  });
+
+  // Every reason a request goes to the HTTP origin rather than the route,
+  // first the request's own, then the answer's. The route answers only
+  // what it answers exactly as the origin would.
+  const answeredTypes = { __proto__: null, "": true, "text": true, "json": true, "arraybuffer": true, "blob": true };
+  const refusals = [
+    ["a method other than GET", (r) => r.method !== "GET"],
+    ["a request body", (r) => r.hasBody],
+    ["a cache mode other than the default", (r) => r.cache !== "default"],
+    ["an integrity check", (r) => r.integrity !== ""],
+    ["a referrer or window of its own", (r) => r.referrer],
+    ["a mode other than cors, same-origin or no-cors", (r) => r.mode !== "cors" && r.mode !== "same-origin" && r.mode !== "no-cors"],
+    ["a request header beyond Accept and Accept-Language", (r) => !r.headersHarmless],
+    ["a signal that is no AbortSignal", (r) => r.signal === false],
+    ["a Request with options besides", (r) => r.overridden],
+    ["a synchronous request", (r) => r.sync],
+    ["credentials among open()'s arguments", (r) => r.argumentCredentials],
+    ["a responseType other than text, json, arraybuffer or blob", (r) => answeredTypes[r.responseType] !== true],
+    ["a MIME type override", (r) => r.mimeOverride],
+    ["not one of the game's files", (r) => r.target === null],
+    ["a page a service worker controls (it must see its fetches)", () => controlledByWorker()],
+  ];
+  // The reason of the first rule that sends the request to the origin, or null.
+  const refusal = (asked) => {
+    for (let i = 0; i < refusals.length; i++) if (refusals[i][1](asked)) return refusals[i][0];
+    return null;
+  };
+  // At answer time: undefined from readFile is the origin's answer (a
+  // redirect the engine follows, a want of descriptors, too many bodies
+  // open), and so is an XML file asked with responseType "" (the origin's
+  // response would parse it); any fault of the route's own also goes there.
+
+  // A body as the route reads it: its first bytes already copied out of the
+  // scratch buffer, or an open body read a piece at a time. Closed when read
+  // to its end, cancelled, or collected unread.
+  const openBodies = construct(Registry, [(id) => apply(closeBody, undefined, [id])]);
+  const newSource = (answer) => {
+    const source = { __proto__: null, id: answer.body, length: answer.length, first: null, taken: false };
+    const filled = answer.filled;
+    if (filled > 0 || source.id === 0) source.first = apply(typedArraySlice, scratch, [0, filled]);
+    if (source.id !== 0) apply(registryRegister, openBodies, [source, source.id, source]);
+    return source;
+  };
+  const endSource = (source) => {
+    if (source.id === 0) return;
+    apply(registryUnregister, openBodies, [source]);
+    apply(closeBody, undefined, [source.id]);
+    source.id = 0;
+  };
+  const readFailure = () => construct(TypeErrorConstructor, ["Load failed"]);
+  // The next piece as a Uint8Array of its own, or null at the end.
+  const nextPiece = (source) => {
+    if (source.first !== null) {
+      const first = source.first;
+      source.first = null;
+      if (apply(typedArrayLength, first, []) > 0) return first;
+    }
+    if (source.id === 0) return null;
+    const got = apply(readBody, undefined, [source.id, streamPiece]);
+    if (got <= 0) {
+      source.id = 0;
+      apply(registryUnregister, openBodies, [source]);
+      if (got < 0) throw readFailure();
+      return null;
+    }
+    return apply(typedArraySlice, scratch, [0, got]);
+  };
+  // The whole body in one ArrayBuffer of the page's: filled in place when
+  // its length is known, so it is copied once and held once.
+  const wholeBody = (source) => {
+    source.taken = true;
+    if (source.id === 0) {
+      const first = source.first === null ? construct(Uint8ArrayConstructor, [0]) : source.first;
+      source.first = null;
+      return apply(typedArrayBuffer, first, []);
+    }
+    if (source.length >= 0) {
+      const whole = construct(Uint8ArrayConstructor, [construct(ArrayBufferConstructor, [source.length])]);
+      let at = 0;
+      for (;;) {
+        const got = apply(readBody, undefined, [source.id, 0]);
+        if (got < 0 || at + got > source.length) {
+          endSource(source);
+          throw readFailure();
+        }
+        if (got === 0) break;
+        apply(typedArraySet, whole, [apply(typedArraySubarray, scratch, [0, got]), at]);
+        at += got;
+      }
+      source.id = 0;
+      apply(registryUnregister, openBodies, [source]);
+      if (at !== source.length) throw readFailure();
+      return apply(typedArrayBuffer, whole, []);
+    }
+    const pieces = [];
+    let total = 0;
+    for (;;) {
+      const piece = nextPiece(source);
+      if (piece === null) break;
+      defineProperty(pieces, pieces.length, { __proto__: null, value: piece, writable: true, enumerable: true, configurable: true });
+      total += apply(typedArrayLength, piece, []);
+    }
+    const whole = construct(Uint8ArrayConstructor, [construct(ArrayBufferConstructor, [total])]);
+    let at = 0;
+    for (let i = 0; i < pieces.length; i++) {
+      apply(typedArraySet, whole, [pieces[i], at]);
+      at += apply(typedArrayLength, pieces[i], []);
+    }
+    return apply(typedArrayBuffer, whole, []);
   };
 
-  // The body as a stream of the route's own: nothing is queued until the
-  // page reads (the engine would copy a buffer body whole the moment its
-  // stream is asked for). With a signal, a body not read yet ends with the
-  // abort, as a download would.
-  const bodyStream = (bytes, signal, state) => {
+  // wholeBody for a large file of known length, read a slice of time at a
+  // time so the page's frames go on while it loads.
+  const laterLimit = 16 << 20;
+  const wholeBodyLater = (source, record) => new PromiseConstructor((resolve, reject) => {
+    source.taken = true;
+    const whole = construct(Uint8ArrayConstructor, [construct(ArrayBufferConstructor, [source.length])]);
+    let at = 0;
+    const fail = (reason) => {
+      endSource(source);
+      reject(reason);
+    };
+    const slice = () => {
+      const until = clock() + 8;
+      for (;;) {
+        if (record.aborted) return fail(apply(signalReason, record.signal, []));
+        const got = apply(readBody, undefined, [source.id, 0]);
+        if (got < 0 || at + got > source.length) return fail(readFailure());
+        if (got === 0) break;
+        apply(typedArraySet, whole, [apply(typedArraySubarray, scratch, [0, got]), at]);
+        at += got;
+        if (clock() >= until) return later(slice);
+      }
+      source.id = 0;
+      apply(registryUnregister, openBodies, [source]);
+      if (at !== source.length) return reject(readFailure());
+      return resolve(apply(typedArrayBuffer, whole, []));
+    };
+    slice();
+  });
+
+  // The body as a stream of the route's own that pulls a piece from the
+  // file each time the page reads. With a signal, a body not read to its end
+  // ends with the abort, as a download would.
+  const bodyStream = (source, signal, record) => {
     let onAbort = null;
+    const stopListening = () => {
+      if (onAbort !== null) apply(removeListener, signal, ["abort", onAbort]);
+      onAbort = null;
+    };
     return construct(ReadableStreamConstructor, [{
       __proto__: null,
       start(controller) {
         if (signal === null) return;
         onAbort = () => {
-          state.aborted = true;
+          record.aborted = true;
+          stopListening();
+          endSource(source);
           try { apply(streamError, controller, [apply(signalReason, signal, [])]); } catch (e) {}
         };
         apply(addListener, signal, ["abort", onAbort]);
       },
       pull(controller) {
-        if (signal !== null) apply(removeListener, signal, ["abort", onAbort]);
-        if (state.aborted) return;
-        if (bytes.length > 0) apply(streamEnqueue, controller, [bytes]);
-        apply(streamClose, controller, []);
+        if (record.aborted || source.taken) return;
+        const piece = nextPiece(source);
+        if (piece === null) {
+          stopListening();
+          apply(streamClose, controller, []);
+        } else {
+          apply(streamEnqueue, controller, [piece]);
+        }
       },
       cancel() {
-        if (signal !== null) apply(removeListener, signal, ["abort", onAbort]);
+        stopListening();
+        if (!source.taken) endSource(source);
       },
     }, { __proto__: null, highWaterMark: 0 }]);
   };
 
   const rejected = (reason) => new PromiseConstructor((resolve, reject) => reject(reason));
+  const resolved = (value) => apply(promiseResolve, PromiseConstructor, [value]);
 
-  // A read of a body the abort ended fails with the signal's reason, as over
-  // HTTP, where the engine's own reading of an errored stream says TypeError.
-  const readersOf = ["arrayBuffer", "blob", "bytes", "formData", "json", "text"];
-  const abortingReaders = (response, signal, state) => {
-    for (let i = 0; i < readersOf.length; i++) {
-      const name = readersOf[i];
-      const read = response[name];
-      if (typeof read !== "function") continue;
-      defineProperty(response, name, {
-        __proto__: null, writable: true, configurable: true,
-        value: {
-          [name]() {
-            if (this === response && state.aborted) return rejected(apply(signalReason, signal, []));
-            return apply(read, this, arguments);
-          },
-        }[name],
-      });
-    }
+  // Every routed answer is the engine's Response over a stream of the
+  // route's, with Response.prototype as its prototype and nothing of its
+  // own. What tells it from `new Response(...)` (its url and type) is kept
+  // per response and reported by Response.prototype's getters, which the
+  // route defines here in front of the engine's: a page that later wraps
+  // them, or the readers, reaches routed answers as it reaches fetched ones.
+  const records = construct(WeakMapConstructor, []);
+  const recordOf = (value) =>
+    (value !== null && typeof value === "object" ? apply(mapGet, records, [value]) : undefined);
+  // Whether the route may still hand the body over whole, untouched by the
+  // page's own reading (a clone has teed its stream away).
+  const wholeAvailable = (response, record) =>
+    record.source !== null && !record.source.taken && !record.aborted && !apply(bodyUsed, response, []) &&
+    apply(responseBody, response, []) === record.stream && !apply(streamLocked, record.stream, []);
+  // Takes the body whole: the stream is cancelled, which marks the body
+  // used, so every later read fails as it would.
+  const markUsed = (record) => {
+    const cancelled = apply(readerCancel, apply(streamGetReader, record.stream, []), []);
+    whenSettled(cancelled, undefined, () => {});
   };
-
-  // arrayBuffer() of a body still whole in the route's stream hands over the
-  // very buffer the route filled, rather than the engine's copy of it. The
-  // stream is cancelled first, which marks the body used: every later read
-  // fails as it would. A clone has teed the stream and reads as usual.
-  const fastArrayBuffer = (response, stream, bytes) => {
-    defineProperty(response, "arrayBuffer", {
-      __proto__: null, writable: true, configurable: true,
-      value: function arrayBuffer() {
-        if (this !== response || apply(bodyUsed, response, []) ||
-            apply(responseBody, response, []) !== stream || apply(streamLocked, stream, []))
-          return apply(responseArrayBuffer, this, []);
-        const cancelled = apply(readerCancel, apply(streamGetReader, stream, []), []);
-        defineProperty(cancelled, "constructor", { __proto__: null, value: undefined });
-        apply(promiseThen, cancelled, [undefined, () => {}]);
-        return apply(promiseResolve, PromiseConstructor, [apply(typedArrayBuffer, bytes, [])]);
-      },
+  const takeWhole = (record) => {
+    const buffer = wholeBody(record.source);
+    markUsed(record);
+    return buffer;
+  };
+  // The same as a promise, large files read in slices.
+  const takeWholeLater = (record) => {
+    const source = record.source;
+    if (source.id === 0 || source.length < laterLimit) return resolved(takeWhole(record));
+    const filling = wholeBodyLater(source, record);
+    markUsed(record);
+    return filling;
+  };
+  const sameMember = (name, original, member) => {
+    const desc = getOwnDescriptor(responseProto, name);
+    if (desc === undefined || typeof original !== "function") return;
+    defineProperty(member, "length", { __proto__: null, value: original.length, configurable: true });
+    defineProperty(responseProto, name, {
+      __proto__: null, value: member, writable: desc.writable, enumerable: desc.enumerable, configurable: true,
     });
   };
-
-  // Every answer is the engine's Response with a prototype of the route's own
-  // in front of Response.prototype, which reports it as fetched (url, type)
-  // from a record per response: no property is defined on it. A read with
-  // no signal and a body of up to a megabyte (nearly every read of a game's
-  // files) has the route's bytes as its body, no stream made unless the page
-  // asks for one, and arrayBuffer() hands that buffer over whole where the
-  // engine would copy it, after which the body reads as used. Larger bodies
-  // and reads with a signal have a stream of the route's own.
-  const wholeBodyLimit = 1 << 20;
-  const records = construct(WeakMapConstructor, []);
-  // bytes: the body's Uint8Array while it may still be handed over.
-  const remember = (response, href, bytes) => apply(mapSet, records, [response,
-    { __proto__: null, href, bytes, handed: false, streamed: false, stream: null }]);
-  const recordOf = (value) => (value !== null && typeof value === "object" ? apply(mapGet, records, [value]) : undefined);
-  const responseUrl = getter(Response.prototype, "url");
-  const responseType = getter(Response.prototype, "type");
-  const bodyReaders = ["blob", "bytes", "formData", "json", "text"];
-  const usedBodyError = () => construct(TypeErrorConstructor, ["Body is disturbed or locked"]);
-  const usedBody = () => rejected(usedBodyError());
-  const usedStream = () => {
-    const stream = construct(ReadableStreamConstructor, [{ __proto__: null, start(controller) { apply(streamClose, controller, []); } }]);
-    apply(streamGetReader, stream, []);
-    return stream;
+  const sameGetter = (name, get) => {
+    const desc = getOwnDescriptor(responseProto, name);
+    if (desc === undefined) return;
+    defineProperty(responseProto, name, {
+      __proto__: null, get, set: desc.set, enumerable: desc.enumerable, configurable: true,
+    });
   };
-  const routedPrototype = { __proto__: Response.prototype };
-  const ownMember = (name, member) => defineProperty(routedPrototype, name,
-    { __proto__: null, configurable: true, writable: true, value: member });
-  const ownGetter = (name, get) => defineProperty(routedPrototype, name, { __proto__: null, configurable: true, get });
-  ownGetter("url", function () {
+  const getterOf = (holder, name) => getOwnDescriptor(holder, name).get;
+  sameGetter("url", getterOf({ get url() {
     const record = recordOf(this);
     return record !== undefined ? record.href : apply(responseUrl, this, []);
-  });
-  ownGetter("type", function () {
+  } }, "url"));
+  sameGetter("type", getterOf({ get type() {
     return recordOf(this) !== undefined ? "basic" : apply(responseType, this, []);
-  });
-  ownGetter("bodyUsed", function () {
+  } }, "type"));
+  // A body the route made of its bytes and handed over whole (see the
+  // readers) reads as used: bodyUsed is true and its stream a used one.
+  const usedBodyError = () => construct(TypeErrorConstructor, ["Body is disturbed or locked"]);
+  const usedStream = () => {
+    const stream = construct(ReadableStreamConstructor, [{ __proto__: null, start(controller) { apply(streamClose, controller, []); } }]);
+    apply(readerCancel, apply(streamGetReader, stream, []), []);
+    return stream;
+  };
+  sameGetter("bodyUsed", getterOf({ get bodyUsed() {
     const record = recordOf(this);
     return (record !== undefined && record.handed) || apply(bodyUsed, this, []);
-  });
-  ownGetter("body", function () {
+  } }, "bodyUsed"));
+  sameGetter("body", getterOf({ get body() {
     const record = recordOf(this);
     if (record === undefined) return apply(responseBody, this, []);
     if (record.handed) {
       if (record.stream === null) record.stream = usedStream();
       return record.stream;
     }
-    record.streamed = true;
-    return apply(responseBody, this, []);
-  });
-  ownMember("arrayBuffer", function arrayBuffer() {
-    const record = recordOf(this);
-    if (record === undefined) return apply(responseArrayBuffer, this, []);
-    if (record.handed) return usedBody();
-    if (record.bytes === null || record.streamed || apply(bodyUsed, this, []))
-      return apply(responseArrayBuffer, this, []);
-    record.handed = true;
-    const buffer = apply(typedArrayBuffer, record.bytes, []);
+    // The page may read the engine's stream of it now: no handing over.
     record.bytes = null;
-    return apply(promiseResolve, PromiseConstructor, [buffer]);
-  });
-  for (let i = 0; i < bodyReaders.length; i++) {
-    const name = bodyReaders[i];
-    const read = Response.prototype[name];
+    return apply(responseBody, this, []);
+  } }, "body"));
+  // The readers: a body aborted before it was read fails with the signal's
+  // reason, as over HTTP (the engine's reading of an errored stream says
+  // TypeError); arrayBuffer() and bytes() of an untouched body fill one
+  // buffer straight from the file.
+  const readerNames = ["arrayBuffer", "blob", "bytes", "formData", "json", "text"];
+  for (let i = 0; i < readerNames.length; i++) {
+    const name = readerNames[i];
+    const read = responseProto[name];
     if (typeof read !== "function") continue;
-    ownMember(name, { [name]() {
+    const whole = name === "arrayBuffer" ? (buffer) => buffer
+      : name === "bytes" ? (buffer) => construct(Uint8ArrayConstructor, [buffer]) : null;
+    sameMember(name, read, { [name]() {
       const record = recordOf(this);
-      return record !== undefined && record.handed ? usedBody() : apply(read, this, arguments);
+      if (record !== undefined) {
+        if (record.aborted) return rejected(apply(signalReason, record.signal, []));
+        if (record.handed) return rejected(usedBodyError());
+        if (whole !== null && record.bytes !== null && !apply(bodyUsed, this, [])) {
+          // The buffer the body was made of, handed over rather than copied
+          // again: the body reads as used from now on.
+          record.handed = true;
+          const buffer = apply(typedArrayBuffer, record.bytes, []);
+          record.bytes = null;
+          return resolved(whole(buffer));
+        }
+        if (whole !== null && wholeAvailable(this, record)) {
+          try {
+            const filling = takeWholeLater(record);
+            if (name === "arrayBuffer") return filling;
+            defineProperty(filling, "constructor", { __proto__: null, value: undefined });
+            return apply(promiseThen, filling, [whole]);
+          } catch (e) {
+            return rejected(e);
+          }
+        }
+      }
+      return apply(read, this, arguments);
     } }[name]);
   }
-  ownMember("clone", function clone() {
+  sameMember("clone", responseClone, { clone() {
     const record = recordOf(this);
-    if (record === undefined) return apply(responseClone, this, []);
-    if (record.handed) throw usedBodyError();
+    if (record !== undefined && record.handed) throw usedBodyError();
     const copy = apply(responseClone, this, []);
-    // The two bodies share the route's bytes now: neither hands them over.
-    record.bytes = null;
-    setPrototypeOf(copy, routedPrototype);
-    remember(copy, record.href, null);
+    // Both bodies are tees of the route's stream, or share its bytes, now:
+    // each reads as usual, and neither hands its bytes over.
+    if (record !== undefined) {
+      record.bytes = null;
+      apply(mapSet, records, [copy, { __proto__: null, href: record.href, source: null, stream: null,
+        aborted: false, signal: record.signal, bytes: null, handed: false }]);
+    }
     return copy;
-  });
-  function RoutedResponse() {}  // only its prototype is used, as the new target
-  RoutedResponse.prototype = routedPrototype;
+  } }.clone);
 
+  // A routed answer as a Response: status and headers from the origin's
+  // rules, the headers given as a record with no prototype (an object that
+  // inherits could be read as a list through the page's iterator).
   const makeResponse = (found, signal) => {
     const answer = found.answer;
-    const init = { __proto__: null, status: answer.status, statusText: answer.statusText, headers: answer.headers };
-    if (signal === null && answer.body.length <= wholeBodyLimit) {
-      const response = construct(ResponseConstructor, [answer.body, init], RoutedResponse);
-      remember(response, found.href, answer.body);
+    const head = answer.head;
+    const record = { __proto__: null, href: found.href, source: null, stream: null, aborted: false, signal,
+      bytes: null, handed: false };
+    const given = head.headers;
+    const names = objectKeys(given);
+    const headers = { __proto__: null };
+    for (let i = 0; i < names.length; i++) headers[names[i]] = given[names[i]];
+    const source = newSource(answer);
+    try {
+      // A body read whole already is the engine's to give: its own buffer
+      // body, which it reads, clones and streams as it does any other.
+      const whole = source.id === 0 && signal === null;
+      const stream = whole ? null : bodyStream(source, signal, record);
+      const response = construct(ResponseConstructor,
+        [whole ? source.first : stream, { __proto__: null, status: head.status, statusText: head.statusText, headers }]);
+      if (whole) {
+        record.bytes = source.first;
+      } else {
+        record.source = source;
+        record.stream = stream;
+      }
+      apply(mapSet, records, [response, record]);
       return response;
+    } catch (e) {
+      endSource(source);
+      throw e;
     }
-    const state = { __proto__: null, aborted: false };
-    const stream = bodyStream(answer.body, signal, state);
-    const response = construct(ResponseConstructor, [stream, init], RoutedResponse);
-    remember(response, found.href, null);
-    fastArrayBuffer(response, stream, answer.body);
-    if (signal !== null) abortingReaders(response, signal, state);
-    return response;
   };
 
-  // What the route needs of fetch's arguments, or null to leave it to the origin.
-  const fetchPlan = (input, options) => {
-    if (isA(RequestConstructor.prototype, input)) return null;
+  // The route's answer to a request the table lets through, or null when
+  // the origin answers it.
+  const routed = (target) => {
+    const answer = apply(readFile, undefined, [target.path, target.query]);
+    if (answer === undefined) return null;
+    return { __proto__: null, answer, href: target.href };
+  };
+
+
+  // What fetch(input, options) asks: a Request's own, then what the options
+  // change of it, as the engine makes a new Request of the two.
+  const askedOfFetch = (input, options) => {
+    const asked = newAsked();
     if (options !== undefined && options !== null && typeof options !== "object") return null;
-    let signal = null;
-    if (options !== undefined && options !== null) {
-      const method = options.method;
-      if (method !== undefined && apply(toUpper, toText(method), []) !== "GET") return null;
-      if (options.body !== undefined && options.body !== null) return null;
-      const cache = options.cache;
-      if (cache !== undefined && cache !== "default") return null;
-      const integrity = options.integrity;
-      if (integrity !== undefined && integrity !== "") return null;
-      if (options.window !== undefined || options.referrer !== undefined) return null;
-      const mode = options.mode;
-      if (mode !== undefined && mode !== "cors" && mode !== "same-origin" && mode !== "no-cors")
-        return null;
-      if (!onlyHarmlessHeaders(options.headers)) return null;
-      const given = options.signal;
-      if (given !== undefined && given !== null) {
-        if (!isA(AbortSignalConstructor.prototype, given)) return null;
-        signal = given;
-      }
+    if (isA(RequestConstructor.prototype, input)) {
+      const field = (name) => apply(requestField[name], input, []);
+      asked.method = field("method");
+      asked.hasBody = field("bodyUsed");  // a GET Request has none
+      asked.cache = field("cache");
+      asked.integrity = field("integrity");
+      asked.referrer = field("referrer") !== "about:client" || field("referrerPolicy") !== "" ||
+        field("keepalive") || field("credentials") !== "same-origin" || field("redirect") !== "follow";
+      asked.mode = field("mode");
+      asked.headersHarmless = headersHarmless(field("headers"));
+      const signal = field("signal");
+      asked.signal = isA(AbortSignalConstructor.prototype, signal) ? signal : false;
+      asked.target = gameFile(field("url"));
+    } else {
+      asked.target = gameFile(isA(URLPrototype, input) ? apply(urlHref, input, []) : toText(input));
     }
-    const target = gameFile(isA(URLPrototype, input) ? apply(urlHref, input, []) : toText(input));
-    if (target === null) return null;
-    return { __proto__: null, target, signal };
+    if (options === undefined || options === null) return asked;
+    const method = options.method;
+    if (method !== undefined) asked.method = apply(toUpper, toText(method), []);
+    if (options.body !== undefined && options.body !== null) asked.hasBody = true;
+    const cache = options.cache;
+    if (cache !== undefined) asked.cache = toText(cache);
+    const integrity = options.integrity;
+    if (integrity !== undefined) asked.integrity = toText(integrity);
+    if (options.window !== undefined || options.referrer !== undefined) asked.referrer = true;
+    const mode = options.mode;
+    if (mode !== undefined) asked.mode = toText(mode);
+    const headers = options.headers;
+    if (headers !== undefined) asked.headersHarmless = onlyHarmlessHeaders(headers);
+    const given = options.signal;
+    if (given !== undefined) {
+      asked.signal = given === null ? null : isA(AbortSignalConstructor.prototype, given) ? given : false;
+    }
+    return asked;
   };
 
   const routedFetch = function fetch(input) {
     const options = arguments.length > 1 ? arguments[1] : undefined;
-    let plan;
+    let asked;
     try {
-      plan = fetchPlan(input, options);
+      asked = askedOfFetch(input, options);
+      if (asked !== null && refusal(asked) !== null) asked = null;
     } catch (e) {
-      plan = null;
+      asked = null;
     }
-    if (plan === null) return apply(pageFetch, this, arguments);
+    if (asked === null) return apply(pageFetch, this, arguments);
     const thisValue = this;
     const args = arguments;
-    const signal = plan.signal;
+    const signal = asked.signal;
     return new PromiseConstructor((resolve, reject) => {
       if (signal !== null && apply(signalAborted, signal, [])) {
         reject(apply(signalReason, signal, []));
@@ -401,17 +666,22 @@
           reject(apply(signalReason, signal, []));
           return;
         }
-        let found = null;
+        let response = null;
         try {
-          found = routed(plan.target);
+          const found = refusal(asked) === null ? routed(asked.target) : null;
+          if (found !== null) response = makeResponse(found, signal);
         } catch (e) {
-          found = null;
+          response = null;
         }
-        if (found === null) {
-          resolve(apply(pageFetch, thisValue, args));
+        if (response === null) {
+          try {
+            resolve(apply(pageFetch, thisValue, args));
+          } catch (e) {
+            reject(e);
+          }
           return;
         }
-        resolve(makeResponse(found, signal));
+        resolve(response);
       });
     });
   };
@@ -419,14 +689,57 @@
     __proto__: null, value: routedFetch, writable: true, configurable: true, enumerable: true,
   });
 
-  // XMLHttpRequest: an asynchronous GET, with no headers beyond the harmless
-  // ones, no credentials in its URL, no overrideMimeType, and a responseType
-  // of "", "text", "json", "arraybuffer" or "blob", is answered by the route.
-  // The request object then reports the answer as its own: readyState,
-  // status, headers and response, and the events a download fires, in the
-  // same order (loadstart in send(), then readystatechange to 2, 3 and 4,
-  // progress, load, loadend). Anything else, and an answer of an XML type
-  // with responseType "" (the origin's response would parse it), is sent.
+  // Streaming compilation of a routed answer of the route's own, untouched:
+  // the whole buffer compiled at once, as arrayBuffer() + instantiate()
+  // would, which this engine does faster than it streams. Anything else is
+  // the engine's to take (and to refuse: a wrong type, a failed status).
+  const wasm = typeof WebAssembly === "object" ? WebAssembly : null;
+  const wasmPlain = (streamingName, plainName) => {
+    const streaming = wasm[streamingName];
+    const plain = wasm[plainName];
+    if (typeof streaming !== "function" || typeof plain !== "function") return;
+    const member = { [streamingName](source) {
+      const rest = arguments;
+      const thisValue = this;
+      return new PromiseConstructor((resolve, reject) => {
+        const onResponse = (response) => {
+          const record = recordOf(response);
+          let buffer = null;
+          try {
+            if (record !== undefined && apply(responseOk, response, []) && wholeAvailable(response, record) &&
+                apply(headersGet, apply(responseHeaders, response, []), ["content-type"]) === "application/wasm")
+              buffer = takeWhole(record);
+          } catch (e) {
+            buffer = null;
+          }
+          const args = [buffer === null ? response : buffer];
+          for (let i = 1; i < rest.length; i++) args[i] = rest[i];
+          try {
+            resolve(apply(buffer === null ? streaming : plain, thisValue, args));
+          } catch (e) {
+            reject(e);
+          }
+        };
+        // A promise of the route's own that takes the page's on as the
+        // engine would: the page's objects are left as they are.
+        whenSettled(new PromiseConstructor((settle) => settle(source)), onResponse, reject);
+      });
+    } }[streamingName];
+    defineProperty(member, "length", { __proto__: null, value: streaming.length, configurable: true });
+    defineProperty(wasm, streamingName, { __proto__: null, value: member, writable: true, configurable: true });
+  };
+  if (wasm !== null) {
+    wasmPlain("compileStreaming", "compile");
+    wasmPlain("instantiateStreaming", "instantiate");
+  }
+
+  // XMLHttpRequest: an asynchronous GET the table lets through is answered
+  // by the route. The request then reports the answer as its own (readyState,
+  // status, headers and response, kept per request and reported by
+  // XMLHttpRequest.prototype's members, which the route defines here in front
+  // of the engine's), and the events a download fires follow, in the same
+  // order (loadstart in send(), then readystatechange to 2, 3 and 4,
+  // progress, load, loadend).
   const XHR = window.XMLHttpRequest;
   if (typeof XHR !== "function") return;
   const xhrProto = XHR.prototype;
@@ -444,13 +757,11 @@
   const DOMExceptionConstructor = DOMException;
   const schedule = setTimeout;
   const unschedule = clearTimeout;
-  const includes = String.prototype.includes;
   const sortList = Array.prototype.sort;
-  const deleteProperty = Reflect.deleteProperty;
-  const answeredTypes = { __proto__: null, "": true, "text": true, "json": true, "arraybuffer": true, "blob": true };
   const requests = construct(WeakMapConstructor, []);  // request -> what open() and setRequestHeader() asked
-  const shadowed = ["readyState", "status", "statusText", "responseURL", "response", "responseText",
-    "responseXML", "getResponseHeader", "getAllResponseHeaders", "abort"];
+  const views = construct(WeakMapConstructor, []);     // request -> the route's answer, once sent
+  const viewOf = (value) =>
+    (value !== null && typeof value === "object" ? apply(mapGet, views, [value]) : undefined);
 
   const fire = (target, type, progress) => {
     const event = progress === undefined
@@ -462,50 +773,73 @@
     ({ __proto__: null, lengthComputable: total !== null, loaded, total: total === null ? 0 : total });
 
   const forget = (request) => {
-    const asked = apply(mapGet, requests, [request]);
-    if (asked !== undefined && asked.timer !== null) apply(unschedule, window, [asked.timer]);
-    for (let i = 0; i < shadowed.length; i++) apply(deleteProperty, Reflect, [request, shadowed[i]]);
+    const view = viewOf(request);
+    if (view !== undefined && view.timer !== null) apply(unschedule, window, [view.timer]);
+    apply(mapDelete, views, [request]);
   };
 
-  defineProperty(xhrProto, "open", { __proto__: null, writable: true, configurable: true, enumerable: true,
-    value: function open(method, url) {
-      forget(this);
-      apply(mapDelete, requests, [this]);
-      const result = apply(xhrOpen, this, arguments);
-      let plan = null;
-      try {
-        const async = arguments.length < 3 || !!arguments[2];
-        const credentials = (arguments.length > 3 && arguments[3] !== undefined && arguments[3] !== null) ||
-          (arguments.length > 4 && arguments[4] !== undefined && arguments[4] !== null);
-        if (async && !credentials && apply(toUpper, toText(method), []) === "GET") {
-          const target = gameFile(toText(url));
-          if (target !== null) plan = { __proto__: null, target, timer: null, sent: false };
-        }
-      } catch (e) {
-        plan = null;
-      }
-      if (plan !== null) apply(mapSet, requests, [this, plan]);
-      return result;
-    } });
+  const xhrMember = (name, member) => {
+    const desc = getOwnDescriptor(xhrProto, name);
+    if (desc === undefined || typeof desc.value !== "function") return;
+    defineProperty(member, "length", { __proto__: null, value: desc.value.length, configurable: true });
+    defineProperty(xhrProto, name, {
+      __proto__: null, value: member, writable: desc.writable, enumerable: desc.enumerable, configurable: true,
+    });
+  };
+  const xhrGetter = (name, get) => {
+    const desc = getOwnDescriptor(xhrProto, name);
+    if (desc === undefined || typeof desc.get !== "function") return;
+    const engine = desc.get;
+    defineProperty(xhrProto, name, {
+      __proto__: null, set: desc.set, enumerable: desc.enumerable, configurable: true,
+      get: getOwnDescriptor({ get [name]() {
+        const view = viewOf(this);
+        return view === undefined ? apply(engine, this, []) : get(view);
+      } }, name).get,
+    });
+  };
 
-  defineProperty(xhrProto, "setRequestHeader", { __proto__: null, writable: true, configurable: true, enumerable: true,
-    value: function setRequestHeader(name, value) {
-      const result = apply(xhrSetHeader, this, arguments);
-      if (harmlessHeaders[apply(toLower, toText(name), [])] !== true) apply(mapDelete, requests, [this]);
-      return result;
-    } });
+  xhrMember("open", function open(method, url) {
+    forget(this);
+    apply(mapDelete, requests, [this]);
+    const result = apply(xhrOpen, this, arguments);
+    let asked = null;
+    try {
+      asked = newAsked();
+      asked.sync = arguments.length >= 3 && !arguments[2];
+      asked.argumentCredentials = (arguments.length > 3 && arguments[3] !== undefined && arguments[3] !== null) ||
+        (arguments.length > 4 && arguments[4] !== undefined && arguments[4] !== null);
+      asked.method = apply(toUpper, toText(method), []);
+      asked.target = gameFile(toText(url));
+    } catch (e) {
+      asked = null;
+    }
+    if (asked !== null) apply(mapSet, requests, [this, asked]);
+    return result;
+  });
 
-  defineProperty(xhrProto, "overrideMimeType", { __proto__: null, writable: true, configurable: true, enumerable: true,
-    value: function overrideMimeType(mime) {
-      const result = apply(xhrOverride, this, arguments);
-      apply(mapDelete, requests, [this]);
-      return result;
-    } });
+  xhrMember("setRequestHeader", function setRequestHeader(name, value) {
+    const result = apply(xhrSetHeader, this, arguments);
+    const asked = apply(mapGet, requests, [this]);
+    if (asked !== undefined && harmlessHeaders[apply(toLower, toText(name), [])] !== true)
+      asked.headersHarmless = false;
+    return result;
+  });
+
+  xhrMember("overrideMimeType", function overrideMimeType(mime) {
+    const result = apply(xhrOverride, this, arguments);
+    const asked = apply(mapGet, requests, [this]);
+    if (asked !== undefined) asked.mimeOverride = true;
+    return result;
+  });
 
   const headerLines = (headers) => {
     const names = objectKeys(headers);
     const lower = [];
-    for (let i = 0; i < names.length; i++) lower[i] = [apply(toLower, names[i], []), headers[names[i]]];
+    for (let i = 0; i < names.length; i++) {
+      const line = [apply(toLower, names[i], []), headers[names[i]]];
+      defineProperty(lower, i, { __proto__: null, value: line, writable: true, enumerable: true, configurable: true });
+    }
     apply(sortList, lower, [(a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0)]);
     let text = "";
     for (let i = 0; i < lower.length; i++) text += `${lower[i][0]}: ${lower[i][1]}\r\n`;
@@ -520,79 +854,88 @@
     return null;
   };
 
-  const decodedText = (bytes) =>
-    apply(decode, construct(TextDecoderConstructor, ["utf-8"]), [bytes]);
+  const decodedText = (buffer) =>
+    apply(decode, construct(TextDecoderConstructor, ["utf-8"]), [buffer]);
 
-  const responseOf = (type, bytes, contentType) => {
-    if (type === "arraybuffer") return apply(typedArrayBuffer, bytes, []);
-    if (type === "blob") return construct(BlobConstructor, [[bytes], { __proto__: null, type: contentType }]);
-    const text = decodedText(bytes);
+  const responseOf = (type, buffer, contentType) => {
+    if (type === "arraybuffer") return buffer;
+    if (type === "blob") return construct(BlobConstructor, [[buffer], { __proto__: null, type: contentType }]);
+    const text = decodedText(buffer);
     if (type === "json") {
       try { return jsonParse(text); } catch (e) { return null; }
     }
     return text;
   };
 
-  // Takes the request over with the route's answer: what it reports is
-  // shadowed on the instance, and the events follow as a download's would.
-  const answerRequest = (request, asked, found) => {
-    const answer = found.answer;
-    const headers = answer.headers;
-    const type = apply(xhrResponseType, request, []);
-    const contentType = headerNamed(headers, "content-type") || "";
-    const total = answer.body.length;
-    const length = headerNamed(headers, "content-length");
-    const view = { __proto__: null, state: 1, done: false, aborted: false, response: undefined };
-    const own = (name, get) => defineProperty(request, name, { __proto__: null, get, configurable: true });
-    const ownValue = (name, value) => defineProperty(request, name,
-      { __proto__: null, value, configurable: true, writable: true });
-    own("readyState", () => view.state);
-    const answered = () => view.state >= 2 && !view.aborted;
-    own("status", () => (answered() ? answer.status : 0));
-    own("statusText", () => (answered() ? answer.statusText : ""));
-    own("responseURL", () => (answered() ? found.href : ""));
-    own("response", () => {
-      if (type === "" || type === "text") return view.state >= 3 ? view.text : "";
-      if (!view.done) return null;
-      if (view.response === undefined) view.response = responseOf(type, answer.body, contentType);
-      return view.response;
-    });
-    own("responseText", () => {
-      if (type !== "" && type !== "text")
-        throw construct(DOMExceptionConstructor, ["responseText is only for text", "InvalidStateError"]);
-      return view.state >= 3 ? view.text : "";
-    });
-    own("responseXML", () => {
-      if (type !== "" && type !== "document")
-        throw construct(DOMExceptionConstructor, ["responseXML is only for documents", "InvalidStateError"]);
-      return null;
-    });
-    ownValue("getResponseHeader", function getResponseHeader(name) {
-      return answered() ? headerNamed(headers, name) : null;
-    });
-    ownValue("getAllResponseHeaders", function getAllResponseHeaders() {
-      return answered() ? headerLines(headers) : "";
-    });
-    ownValue("abort", function abort() {
-      if (view.done || view.state === 0) {
-        view.state = 0;
-        return;
-      }
-      if (asked.timer !== null) apply(unschedule, window, [asked.timer]);
-      asked.timer = null;
-      view.done = true;
-      view.aborted = true;
-      view.state = 4;
-      view.text = "";
-      fire(request, "readystatechange");
-      fire(request, "abort", progressOf(0, null));
-      fire(request, "loadend", progressOf(0, null));
+  const invalidState = (message) => construct(DOMExceptionConstructor, [message, "InvalidStateError"]);
+  const answered = (view) => view.state >= 2 && !view.aborted;
+  xhrGetter("readyState", (view) => view.state);
+  xhrGetter("status", (view) => (answered(view) ? view.head.status : 0));
+  xhrGetter("statusText", (view) => (answered(view) ? view.head.statusText : ""));
+  xhrGetter("responseURL", (view) => (answered(view) ? view.href : ""));
+  xhrGetter("response", (view) => {
+    if (view.type === "" || view.type === "text") return view.state >= 3 ? view.text : "";
+    if (!view.done || view.aborted) return null;
+    if (view.response === undefined) view.response = responseOf(view.type, view.buffer, view.contentType);
+    return view.response;
+  });
+  xhrGetter("responseText", (view) => {
+    if (view.type !== "" && view.type !== "text") throw invalidState("responseText is only for text");
+    return view.state >= 3 ? view.text : "";
+  });
+  xhrGetter("responseXML", (view) => {
+    if (view.type !== "" && view.type !== "document") throw invalidState("responseXML is only for documents");
+    return null;
+  });
+  const engineMember = (name) => xhrProto[name];
+  const engineHeader = engineMember("getResponseHeader");
+  const engineAllHeaders = engineMember("getAllResponseHeaders");
+  const engineAbort = engineMember("abort");
+  xhrMember("getResponseHeader", function getResponseHeader(name) {
+    const view = viewOf(this);
+    if (view === undefined) return apply(engineHeader, this, arguments);
+    return answered(view) ? headerNamed(view.head.headers, name) : null;
+  });
+  xhrMember("getAllResponseHeaders", function getAllResponseHeaders() {
+    const view = viewOf(this);
+    if (view === undefined) return apply(engineAllHeaders, this, arguments);
+    return answered(view) ? headerLines(view.head.headers) : "";
+  });
+  xhrMember("abort", function abort() {
+    const view = viewOf(this);
+    if (view === undefined) return apply(engineAbort, this, arguments);
+    if (view.done || view.state === 0) {
       view.state = 0;
-    });
+      return undefined;
+    }
+    if (view.timer !== null) apply(unschedule, window, [view.timer]);
+    view.timer = null;
+    view.done = true;
+    view.aborted = true;
+    view.state = 4;
     view.text = "";
+    fire(this, "readystatechange");
+    fire(this, "abort", progressOf(0, null));
+    fire(this, "loadend", progressOf(0, null));
+    view.state = 0;
+    return undefined;
+  });
+
+  // Takes the request over with the route's answer, read whole now (an
+  // XMLHttpRequest holds it all): the events follow as a download's would.
+  const answerRequest = (request, found, type) => {
+    const head = found.answer.head;
+    const buffer = wholeBody(newSource(found.answer));
+    const total = apply(bufferLength, buffer, []);
+    const length = headerNamed(head.headers, "content-length");
+    const view = {
+      __proto__: null, state: 1, done: false, aborted: false, response: undefined, text: "", timer: null,
+      head, href: found.href, type, buffer, contentType: headerNamed(head.headers, "content-type") || "",
+    };
+    apply(mapSet, views, [request, view]);
     fire(request, "loadstart", progressOf(0, null));
-    asked.timer = apply(schedule, window, [() => {
-      asked.timer = null;
+    view.timer = apply(schedule, window, [() => {
+      view.timer = null;
       view.state = 2;
       fire(request, "readystatechange");
       if (view.state !== 2) return;
@@ -600,7 +943,7 @@
       const known = length === null || total === 0 ? null : total;
       if (total > 0) {
         view.state = 3;
-        if (type === "" || type === "text") view.text = decodedText(answer.body);
+        if (type === "" || type === "text") view.text = decodedText(buffer);
         fire(request, "readystatechange");
         if (view.state !== 3) return;
         fire(request, "progress", progressOf(total, known));
@@ -614,29 +957,36 @@
     }, 0]);
   };
 
-  defineProperty(xhrProto, "send", { __proto__: null, writable: true, configurable: true, enumerable: true,
-    value: function send() {
-      const asked = apply(mapGet, requests, [this]);
-      if (asked !== undefined && asked.sent)
-        throw construct(DOMExceptionConstructor, ["The object's state must be OPENED.", "InvalidStateError"]);
-      apply(mapDelete, requests, [this]);
-      let found = null;
-      if (asked !== undefined) {
-        try {
-          const type = apply(xhrResponseType, this, []);
-          if (answeredTypes[type] === true) found = routed(asked.target);
-          if (found !== null && type === "") {
-            const contentType = headerNamed(found.answer.headers, "content-type") || "";
-            if (apply(includes, contentType, ["xml"])) found = null;
+  xhrMember("send", function send() {
+    const asked = apply(mapGet, requests, [this]);
+    const view = viewOf(this);
+    if (view !== undefined && view.sent)
+      throw invalidState("The object's state must be OPENED.");
+    apply(mapDelete, requests, [this]);
+    let taken = false;
+    if (asked !== undefined) {
+      try {
+        const type = apply(xhrResponseType, this, []);
+        asked.responseType = type;
+        let found = refusal(asked) === null ? routed(asked.target) : null;
+        if (found !== null && type === "") {
+          const contentType = headerNamed(found.answer.head.headers, "content-type") || "";
+          if (apply(includes, contentType, ["xml"])) {
+            if (found.answer.body !== 0) apply(closeBody, undefined, [found.answer.body]);
+            found = null;
           }
-        } catch (e) {
-          found = null;
         }
+        if (found !== null) {
+          answerRequest(this, found, type);
+          viewOf(this).sent = true;
+          taken = true;
+        }
+      } catch (e) {
+        forget(this);
+        taken = false;
       }
-      if (found === null) return apply(xhrSend, this, arguments);
-      answerRequest(this, asked, found);
-      asked.sent = true;
-      apply(mapSet, requests, [this, asked]);
-      return undefined;
-    } });
+    }
+    if (!taken) return apply(xhrSend, this, arguments);
+    return undefined;
+  });
 })();

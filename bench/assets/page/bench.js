@@ -1,5 +1,6 @@
 // Asset loading, timed on the page, for bench/assets/run. bench-config.js sets
-// window.BENCH = { what: "large" | "small", bundle, bundleBytes, smallCount,
+// window.BENCH = { what: "large" | "small" | "requests" (the small files by
+// fetch(new Request(path))), bundle, bundleBytes, smallCount,
 // smallBytes, http }; with `http` the shell's page asks with cache: "no-store",
 // which its web process's route leaves to the HTTP origin. In the shell the page prints on its console; in
 // cabinet-assets-bare through the "bare" handler, where benchMapFile (the
@@ -14,7 +15,7 @@ const options = config.http ? { cache: "no-store" } : undefined;
 
 async function load(path) {
   if (mapped) return window.benchMapFile(path).buffer;
-  const response = await fetch(path, options);
+  const response = await fetch(config.what === "requests" ? new Request(path) : path, options);
   if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
   return response.arrayBuffer();
 }

@@ -1,10 +1,11 @@
 #include "file_route.h"
 
 #include <glib.h>
-#include <sys/uio.h>
 
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "cabinet/origin/content_encoding.h"
@@ -21,76 +22,34 @@ using origin::StreamDecoder;
 // the origin picks its answer by it, so the route asks with the same.
 constexpr std::string_view kEngineAcceptEncoding = "gzip, deflate";
 
-// Decoded a megabyte at a time.
-constexpr std::size_t kDecodePiece = 1 << 20;
+// Bodies the page may hold open, unread, at once: each holds a descriptor.
+constexpr std::size_t kOpenBodyLimit = 256;
 
-JSCValue* newBytes(JSCContext* context, const char* data, std::size_t size) {
-  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
-  if (size > 0) {
-    gsize length = 0;
-    void* into = jsc_value_typed_array_get_data(array, &length);
-    std::memcpy(into, data, size);
-  }
-  return array;
+// Small enough to read whole at once into the page's scratch buffer: the
+// answer then holds no descriptor.
+bool fitsScratch(std::uint64_t length, std::size_t scratch) {
+  return length <= scratch;
 }
 
-// Reads `size` bytes of the answer's file from its start into `into`: false
-// when the file has fewer now (it shrank since it was opened) or cannot be
-// read. Read, not mapped, so that a file cut short under the page is an
-// error and never a fault in the web process; with preadv, one call for the
-// whole file where a GLib stream would poll the descriptor first.
-bool readWhole(const ContentResponse& response, void* into, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    iovec piece{static_cast<char*>(into) + done, size - done};
-    const ssize_t got = ::preadv(response.file.get(), &piece, 1, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
+// The scratch buffer of one frame's runtime, made by the extension and held
+// by the functions that fill it.
+struct Scratch {
+  const FileRoute* route = nullptr;
+  ObjectPtr<JSCValue> array;
+  std::span<unsigned char> bytes;
+};
+using SharedScratch = std::shared_ptr<Scratch>;
 
-// The file's bytes read straight into the page's array: no buffer between
-// (the engine refuses an array over memory it did not make, so a mapping
-// cannot be handed over as it stands).
-JSCValue* readBytes(JSCContext* context, const ContentResponse& response) {
-  const auto size = static_cast<std::size_t>(response.length);
-  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
-  if (size == 0) return array;
-  gsize length = 0;
-  void* into = jsc_value_typed_array_get_data(array, &length);
-  if (length != size || !readWhole(response, into, size)) {
-    g_object_unref(array);
-    return nullptr;
-  }
-  return array;
-}
+constexpr std::size_t kScratchBytes = 1 << 20;
 
-// A stored encoding the engine would have decoded, or the origin decodes for
-// it: the page gets the decoded bytes either way. Null for a stream that is
-// corrupt or cut short, which the origin answers in its own way.
-JSCValue* decodeBytes(JSCContext* context, const ContentResponse& response,
-                      ContentEncoding encoding) {
-  auto decoder = StreamDecoder::create(encoding);
-  if (!decoder) return nullptr;
-  std::string input(static_cast<std::size_t>(response.length), '\0');
-  if (!readWhole(response, input.data(), input.size())) return nullptr;
-  decoder->supply({reinterpret_cast<const unsigned char*>(input.data()), input.size()}, true);
-  std::string output;
-  std::string piece;
-  for (;;) {
-    switch (decoder->decode(piece, kDecodePiece)) {
-      case StreamDecoder::Status::Produced:
-        output += piece;
-        continue;
-      case StreamDecoder::Status::Finished:
-        return newBytes(context, output.data(), output.size());
-      case StreamDecoder::Status::NeedsInput:
-      case StreamDecoder::Status::Corrupt:
-        return nullptr;
-    }
-  }
+gpointer holdScratch(const SharedScratch& scratch) {
+  return new SharedScratch(scratch);
+}
+void releaseScratch(gpointer held) {
+  delete static_cast<SharedScratch*>(held);
+}
+const Scratch& scratchHeld(gpointer held) {
+  return **static_cast<SharedScratch*>(held);
 }
 
 // Header names and values are ASCII; anything else is escaped all the same.
@@ -122,35 +81,12 @@ ContentEncoding encodingNamed(std::string_view token) {
 }  // namespace
 
 FileRoute::FileRoute(const std::filesystem::path& webRoot, bool crossOriginIsolated)
-    : handler_(webRoot), crossOriginIsolated_(crossOriginIsolated) {}
+    : handler_(webRoot), crossOriginIsolated_(crossOriginIsolated), bodies_(kOpenBodyLimit) {}
 
-JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* query) const {
-  ContentResponse response = handler_.handle({.method = "GET",
-                                              .path = path ? path : "",
-                                              .range = {},
-                                              .acceptEncoding = kEngineAcceptEncoding,
-                                              .query = query ? query : ""});
-  // A redirect the engine follows, and a want of descriptors the origin waits out.
-  if (response.outOfResources || response.status == 308) return jsc_value_new_undefined(context);
-
-  ObjectPtr<JSCValue> body;
-  if (response.file) {
-    const auto stored = response.header("Content-Encoding");
-    const ContentEncoding encoding = response.decode != ContentEncoding::Identity ? response.decode
-                                     : stored ? encodingNamed(*stored)
-                                              : ContentEncoding::Identity;
-    body = ObjectPtr<JSCValue>::adopt(encoding == ContentEncoding::Identity
-                                          ? readBytes(context, response)
-                                          : decodeBytes(context, response, encoding));
-  } else {
-    body =
-        ObjectPtr<JSCValue>::adopt(newBytes(context, response.text.data(), response.text.size()));
-  }
-  if (!body) return jsc_value_new_undefined(context);
-
-  // The answer as JSON parsed by the engine in one call, the body set on it
-  // after: {status, statusText, headers: {name: value, ...}, body}, the
-  // headers in the order the origin sends them.
+std::string FileRoute::headJson(const ContentResponse& response) const {
+  // The answer as JSON parsed by the engine in one call:
+  // {status, statusText, headers: {name: value, ...}}, the headers in the
+  // order the origin sends them.
   std::string json = "{\"status\":" + std::to_string(response.status) + ",\"statusText\":";
   appendJsonString(json, response.reason);
   json += ",\"headers\":{";
@@ -169,22 +105,107 @@ JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* q
     addHeader(name, value);
   addHeader("Date", date_.now());
   json += "}}";
+  return json;
+}
+
+JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* query,
+                            std::span<unsigned char> scratch) const {
+  ContentResponse response = handler_.handle({.method = "GET",
+                                              .path = path ? path : "",
+                                              .range = {},
+                                              .acceptEncoding = kEngineAcceptEncoding,
+                                              .query = query ? query : ""});
+  // A redirect the engine follows, and a want of descriptors the origin waits out.
+  if (response.outOfResources || response.status == 308) return jsc_value_new_undefined(context);
+
+  // The body: whole in the scratch buffer when it fits, else left open for
+  // the page to read a piece at a time. length -1: known once decoded.
+  std::int64_t length = 0;
+  std::size_t filled = 0;
+  std::uint64_t body = 0;
+  if (response.file) {
+    const auto stored = response.header("Content-Encoding");
+    const ContentEncoding encoding = response.decode != ContentEncoding::Identity ? response.decode
+                                     : stored ? encodingNamed(*stored)
+                                              : ContentEncoding::Identity;
+    if (encoding == ContentEncoding::Identity && fitsScratch(response.length, scratch.size())) {
+      const auto size = static_cast<std::size_t>(response.length);
+      if (!readExactly(response.file.get(), response.offset, scratch.first(size)))
+        return jsc_value_new_undefined(context);
+      length = static_cast<std::int64_t>(size);
+      filled = size;
+    } else {
+      auto decoder = StreamDecoder::create(encoding);
+      if (encoding != ContentEncoding::Identity && !decoder)
+        return jsc_value_new_undefined(context);
+      if (bodies_.full()) return jsc_value_new_undefined(context);
+      length = decoder ? -1 : static_cast<std::int64_t>(response.length);
+      body = bodies_.open(std::move(response.file), response.offset, response.length,
+                          std::move(decoder));
+    }
+  } else {
+    if (!fitsScratch(response.text.size(), scratch.size())) return jsc_value_new_undefined(context);
+    std::memcpy(scratch.data(), response.text.data(), response.text.size());
+    length = static_cast<std::int64_t>(response.text.size());
+    filled = response.text.size();
+  }
+
+  // {head, length, filled, body}: body the open body's id, 0 for none.
+  std::string json = "{\"head\":" + headJson(response) + ",\"length\":" + std::to_string(length) +
+                     ",\"filled\":" + std::to_string(filled) + ",\"body\":" + std::to_string(body) +
+                     "}";
   JSCValue* answer = jsc_value_new_from_json(context, json.c_str());
   if (answer == nullptr || !jsc_value_is_object(answer)) {
     if (answer != nullptr) g_object_unref(answer);
+    if (body != 0) bodies_.close(body);
     return jsc_value_new_undefined(context);
   }
-  jsc_value_object_set_property(answer, "body", body.get());
   return answer;
 }
 
-ObjectPtr<JSCValue> FileRoute::makeFunction(JSCContext* context) const {
-  return ObjectPtr<JSCValue>::adopt(jsc_value_new_function(
+double FileRoute::readBody(double id, std::span<unsigned char> scratch) const {
+  if (id < 1) return -1;
+  return static_cast<double>(bodies_.read(static_cast<std::uint64_t>(id), scratch));
+}
+
+void FileRoute::closeBody(double id) const {
+  if (id >= 1) bodies_.close(static_cast<std::uint64_t>(id));
+}
+
+void FileRoute::install(JSCContext* context, JSCValue* native) const {
+  auto scratch = std::make_shared<Scratch>();
+  scratch->route = this;
+  scratch->array = ObjectPtr<JSCValue>::adopt(
+      jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, kScratchBytes));
+  gsize length = 0;
+  auto* data =
+      static_cast<unsigned char*>(jsc_value_typed_array_get_data(scratch->array.get(), &length));
+  if (data == nullptr || length != kScratchBytes) return;
+  scratch->bytes = {data, length};
+  auto readFile = ObjectPtr<JSCValue>::adopt(jsc_value_new_function(
       context, "readFile",
-      G_CALLBACK(+[](const char* path, const char* query, gpointer self) -> JSCValue* {
-        return static_cast<const FileRoute*>(self)->answer(jsc_context_get_current(), path, query);
+      G_CALLBACK(+[](const char* path, const char* query, gpointer held) -> JSCValue* {
+        const Scratch& scratch = scratchHeld(held);
+        return scratch.route->answer(jsc_context_get_current(), path, query, scratch.bytes);
       }),
-      const_cast<FileRoute*>(this), nullptr, JSC_TYPE_VALUE, 2, G_TYPE_STRING, G_TYPE_STRING));
+      holdScratch(scratch), releaseScratch, JSC_TYPE_VALUE, 2, G_TYPE_STRING, G_TYPE_STRING));
+  auto readBody = ObjectPtr<JSCValue>::adopt(jsc_value_new_function(
+      context, "readBody", G_CALLBACK(+[](double id, double limit, gpointer held) -> double {
+        const Scratch& scratch = scratchHeld(held);
+        const auto size = limit >= 1 && limit < static_cast<double>(scratch.bytes.size())
+                              ? static_cast<std::size_t>(limit)
+                              : scratch.bytes.size();
+        return scratch.route->readBody(id, scratch.bytes.first(size));
+      }),
+      holdScratch(scratch), releaseScratch, G_TYPE_DOUBLE, 2, G_TYPE_DOUBLE, G_TYPE_DOUBLE));
+  auto closeBody = ObjectPtr<JSCValue>::adopt(jsc_value_new_function(
+      context, "closeBody",
+      G_CALLBACK(+[](double id, gpointer held) { scratchHeld(held).route->closeBody(id); }),
+      holdScratch(scratch), releaseScratch, G_TYPE_NONE, 1, G_TYPE_DOUBLE));
+  jsc_value_object_set_property(native, "scratch", scratch->array.get());
+  jsc_value_object_set_property(native, "readFile", readFile.get());
+  jsc_value_object_set_property(native, "readBody", readBody.get());
+  jsc_value_object_set_property(native, "closeBody", closeBody.get());
 }
 
 }  // namespace cabinet::extension

@@ -137,8 +137,7 @@ void installRuntime(const RuntimeInit& init, WebKitScriptWorld* world, WebKitWeb
   auto upload = makeUploadFunction(context.get(), pageId);
   jsc_value_object_set_property(native.get(), "upload", upload.get());
   if (init.route && init.route->seesFolder()) {
-    auto readFile = init.route->makeFunction(context.get());
-    jsc_value_object_set_property(native.get(), "readFile", readFile.get());
+    init.route->install(context.get(), native.get());
   }
 
   auto receiver = ObjectPtr<JSCValue>::adopt(jsc_value_function_call(

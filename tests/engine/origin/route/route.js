@@ -151,7 +151,7 @@ const rows = [
   { name: "a HEAD", url: "hello.txt", options: { method: "HEAD" }, route: false, status: 200 },
   { name: "a lower-case get", url: "hello.txt", options: { method: "get" }, route: true, status: 200 },
   { name: "a POST", url: "hello.txt", options: { method: "POST", body: "x" }, route: false, status: 405 },
-  { name: "a Request object", url: new Request("hello.txt"), route: false, status: 200 },
+  { name: "a Request object", url: new Request("hello.txt"), route: true, status: 200 },
   { name: "a referrer", url: "hello.txt", options: { referrer: "" }, route: false, status: 200 },
   // Refused by fetch itself, before any request: no resource timing either way.
   { name: "credentials in the URL", url: `http://player:secret@${location.host}/hello.txt` },
@@ -299,6 +299,7 @@ function xhrSeen(row, viaOrigin) {
       });
     }
     request.open(row.method || "GET", row.url, row.sync !== true);
+    if (row.seal) Object.preventExtensions(request);
     if (row.type) request.responseType = row.type;
     if (row.mime) request.overrideMimeType(row.mime);
     for (const [name, value] of Object.entries(row.headers || {})) request.setRequestHeader(name, value);
@@ -363,6 +364,234 @@ test("XMLHttpRequest, a request opened again after its answer: a fresh download"
     refused = e.name;
   }
   eq(refused, "InvalidStateError", "a second send");
+});
+
+// What the page does with the bytes it got, asked both ways: the route's
+// buffers are the engine's own, as the network's are, so each use comes out
+// the same. `take` is how the bytes are read; `use` says what came of it.
+const takes = {
+  arrayBuffer: (r) => r.arrayBuffer(),
+  bytes: async (r) => (await r.bytes()).buffer,
+  blob: (r) => r.blob(),
+  stream: async (r) => (await r.body.getReader().read()).value.buffer,
+};
+const xhrBuffer = (url, viaOrigin) => new Promise((resolve, reject) => {
+  const request = new XMLHttpRequest();
+  request.open("GET", url);
+  request.responseType = "arraybuffer";
+  if (viaOrigin) request.setRequestHeader("X-Cabinet-Test", "origin");
+  request.onload = () => resolve(request.response);
+  request.onerror = reject;
+  request.send();
+});
+const toWorker = async (buffer) => {
+  const worker = new Worker("echo-worker.js");
+  const answer = new Promise((resolve) => { worker.onmessage = (event) => resolve(event.data); });
+  worker.postMessage(buffer, [buffer]);
+  const left = buffer.byteLength;
+  const got = await answer;
+  worker.terminate();
+  return { left, got };
+};
+const uses = {
+  toWorker,
+  toPort: async (buffer) => {
+    const channel = new MessageChannel();
+    const answer = new Promise((resolve) => { channel.port2.onmessage = (event) => resolve(event.data.byteLength); });
+    channel.port1.postMessage(buffer, [buffer]);
+    return { left: buffer.byteLength, got: await answer };
+  },
+  structuredClone: (buffer) => {
+    const copy = structuredClone(buffer, { transfer: [buffer] });
+    return { left: buffer.byteLength, copy: copy.byteLength };
+  },
+  transfer: (buffer) => {
+    const moved = buffer.transfer();
+    return { detached: buffer.detached, left: buffer.byteLength, moved: moved.byteLength };
+  },
+  wasmCompile: async (buffer) => {
+    const module = await WebAssembly.compile(buffer);
+    return { exports: WebAssembly.Module.exports(module), answer: new WebAssembly.Instance(module).exports.answer() };
+  },
+  wasmInstantiate: async (buffer) => ({ answer: (await WebAssembly.instantiate(buffer)).instance.exports.answer() }),
+  decodeAudio: async (buffer) => {
+    const audio = await new OfflineAudioContext(1, 8000, 8000).decodeAudioData(buffer);
+    return { length: audio.length, rate: audio.sampleRate, channels: audio.numberOfChannels };
+  },
+  imageBitmap: async (blob) => {
+    const bitmap = await createImageBitmap(blob instanceof Blob ? blob : new Blob([blob], { type: "image/png" }));
+    return { width: bitmap.width, height: bitmap.height };
+  },
+  blobToWorker: async (blob) => toWorker(await blob.arrayBuffer()),
+};
+const useRows = [
+  { name: "arrayBuffer() transferred to a worker", url: "data.json", take: "arrayBuffer", use: "toWorker" },
+  { name: "bytes() transferred to a worker", url: "data.json", take: "bytes", use: "toWorker" },
+  { name: "a stream's chunk transferred to a worker", url: "data.json", take: "stream", use: "toWorker" },
+  { name: "a large file's arrayBuffer() transferred to a worker", url: "Build/game.data.br", take: "arrayBuffer", use: "toWorker" },
+  { name: "a blob()'s bytes transferred to a worker", url: "data.json", take: "blob", use: "blobToWorker" },
+  { name: "an XMLHttpRequest's buffer transferred to a worker", url: "data.json", take: "xhr", use: "toWorker" },
+  { name: "arrayBuffer() transferred to a MessagePort", url: "data.json", take: "arrayBuffer", use: "toPort" },
+  { name: "arrayBuffer() by structuredClone with transfer", url: "data.json", take: "arrayBuffer", use: "structuredClone" },
+  { name: "an XMLHttpRequest's buffer by structuredClone with transfer", url: "data.json", take: "xhr", use: "structuredClone" },
+  { name: "arrayBuffer().transfer()", url: "data.json", take: "arrayBuffer", use: "transfer" },
+  { name: "a stream's chunk .transfer()", url: "data.json", take: "stream", use: "transfer" },
+  { name: "WebAssembly.compile of arrayBuffer()", url: "answer.wasm", take: "arrayBuffer", use: "wasmCompile" },
+  { name: "WebAssembly.instantiate of an XMLHttpRequest's buffer", url: "answer.wasm", take: "xhr", use: "wasmInstantiate" },
+  { name: "decodeAudioData of arrayBuffer()", url: "tone.wav", take: "arrayBuffer", use: "decodeAudio" },
+  { name: "createImageBitmap of blob()", url: "pixels.png", take: "blob", use: "imageBitmap" },
+  { name: "createImageBitmap of arrayBuffer()", url: "pixels.png", take: "arrayBuffer", use: "imageBitmap" },
+];
+const usedOnce = async (row, viaOrigin) => {
+  try {
+    const got = row.take === "xhr" ? await xhrBuffer(row.url, viaOrigin)
+      : await takes[row.take](await fetch(row.url, viaOrigin ? { cache: "no-store" } : undefined));
+    return await uses[row.use](got);
+  } catch (e) {
+    return { error: e.name, message: e.message };
+  }
+};
+for (const row of useRows) {
+  test(`the bytes, ${row.name}: the same both ways`, async () => {
+    const before = networkFetches(window, row.url);
+    const routed = await usedOnce(row, false);
+    const middle = networkFetches(window, row.url);
+    const direct = await usedOnce(row, true);
+    eq(routed, direct, row.name);
+    ok(!("error" in routed), `${row.name}: ${JSON.stringify(routed)}`);
+    eq(middle - before, 0, `${row.name}: answered without the network`);
+  });
+}
+
+test("WebAssembly streaming of a routed answer: the same both ways", async () => {
+  const both = async (options) => {
+    const { instance } = await WebAssembly.instantiateStreaming(fetch("answer.wasm", options));
+    const module = await WebAssembly.compileStreaming(fetch("answer.wasm", options));
+    let wrongType;
+    try {
+      await WebAssembly.compileStreaming(fetch("data.json", options));
+      wrongType = "compiled";
+    } catch (e) {
+      wrongType = e.name;
+    }
+    return { answer: instance.exports.answer(), exports: WebAssembly.Module.exports(module), wrongType };
+  };
+  const before = networkFetches(window, "answer.wasm");
+  const routed = await both(undefined);
+  eq(networkFetches(window, "answer.wasm"), before, "answered without the network");
+  eq(routed, await both({ cache: "no-store" }));
+  eq(routed.answer, 42);
+});
+
+// A page (or a library it loads) that changed what every object inherits
+// still gets its answers, and the same ones both ways: the route reads and
+// builds nothing through prototypes the page can reach.
+const tampers = [
+  { name: "an accessor named body on Object.prototype", on: () => {
+    Object.defineProperty(Object.prototype, "body", { get() { return undefined; }, set() {}, configurable: true });
+    return () => delete Object.prototype.body;
+  } },
+  { name: "a throwing Object.prototype[Symbol.iterator]", on: () => {
+    Object.defineProperty(Object.prototype, Symbol.iterator, { value() { throw new Error("the page's"); }, configurable: true, writable: true });
+    return () => delete Object.prototype[Symbol.iterator];
+  } },
+  { name: "an Object.prototype[Symbol.iterator] that yields a header", on: () => {
+    Object.defineProperty(Object.prototype, Symbol.iterator, { *value() { yield ["x-page", "1"]; }, configurable: true, writable: true });
+    return () => delete Object.prototype[Symbol.iterator];
+  } },
+  { name: "accessors for status and the route's own names on Object.prototype", on: () => {
+    for (const name of ["status", "statusText", "head", "filled"])
+      Object.defineProperty(Object.prototype, name, { get() { return 999; }, set() {}, configurable: true });
+    return () => { for (const name of ["status", "statusText", "head", "filled"]) delete Object.prototype[name]; };
+  } },
+  { name: "the page's own Response.prototype.text", on: () => {
+    const text = Response.prototype.text;
+    Response.prototype.text = function () { return text.call(this).then((t) => `the page's: ${t}`); };
+    return () => { Response.prototype.text = text; };
+  } },
+  { name: "the page's own Response.prototype url getter", on: () => {
+    const desc = Object.getOwnPropertyDescriptor(Response.prototype, "url");
+    Object.defineProperty(Response.prototype, "url", { ...desc, get() { return `the page's ${desc.get.call(this)}`; } });
+    return () => Object.defineProperty(Response.prototype, "url", desc);
+  } },
+  { name: "the page's own XMLHttpRequest.prototype status getter", on: () => {
+    const desc = Object.getOwnPropertyDescriptor(XMLHttpRequest.prototype, "status");
+    Object.defineProperty(XMLHttpRequest.prototype, "status", { ...desc, get() { return desc.get.call(this) + 1000; } });
+    return () => Object.defineProperty(XMLHttpRequest.prototype, "status", desc);
+  } },
+  { name: "a replaced TypedArray.prototype.set and ArrayBuffer byteLength", on: () => {
+    const proto = Object.getPrototypeOf(Uint8Array.prototype);
+    const set = proto.set;
+    const desc = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, "byteLength");
+    proto.set = function () { throw new Error("the page's set"); };
+    Object.defineProperty(ArrayBuffer.prototype, "byteLength", { get() { return 7; }, configurable: true });
+    return () => { proto.set = set; Object.defineProperty(ArrayBuffer.prototype, "byteLength", desc); };
+  } },
+];
+const tamperedSeen = async (viaOrigin) => {
+  const head = (r) => ({ status: r.status, url: r.url, type: r.type, headers: [...r.headers].filter(([n]) => n !== "date") });
+  const out = {};
+  const small = await fetch("hello.txt", viaOrigin ? { cache: "no-store" } : undefined);
+  out.small = { ...head(small), text: await small.text() };
+  const large = await fetch("Build/game.data.br", viaOrigin ? { cache: "no-store" } : undefined);
+  out.large = { ...head(large), bytes: bytesSeen(await Response.prototype.arrayBuffer.call(large)) };
+  const request = await fetch(new Request("hello.txt"), viaOrigin ? { cache: "no-store" } : undefined);
+  out.request = { ...head(request), text: await request.text() };
+  out.xhr = await xhrSeen({ url: "data.json" }, viaOrigin);
+  out.sealedXhr = await xhrSeen({ url: "data.json", seal: true }, viaOrigin);
+  return out;
+};
+for (const tamper of tampers) {
+  test(`a tampered page, ${tamper.name}: answered the same both ways`, async () => {
+    let routed;
+    let direct;
+    const before = networkFetches(window, "hello.txt");
+    let middle;
+    const off = tamper.on();
+    try {
+      routed = await Promise.race([tamperedSeen(false),
+        new Promise((resolve) => setTimeout(() => resolve("never settled"), 5000))]);
+      middle = networkFetches(window, "hello.txt");
+      direct = await tamperedSeen(true);
+    } catch (e) {
+      routed = routed || { error: `${e.name}: ${e.message}` };
+    } finally {
+      off();
+    }
+    eq(routed, direct, tamper.name);
+    eq(middle - before, 0, `${tamper.name}: answered without the network`);
+  });
+}
+
+// fetch(new Request(...)) is answered by the route under the rules of a
+// plain fetch(): whatever a Request carries that the route would not answer
+// exactly goes to the origin.
+const requestRows = [
+  { name: "a Request with a harmless header", url: new Request("digits.txt", { headers: { Accept: "text/plain" } }), route: true, status: 200 },
+  { name: "a Request of a missing file", url: new Request("nothing-here.txt"), route: true, status: 404 },
+  { name: "a Request with a Range", url: new Request("digits.txt", { headers: { Range: "bytes=2-5" } }), route: false, status: 206 },
+  { name: "a Request with a cache mode", url: new Request("hello.txt", { cache: "reload" }), route: false, status: 200 },
+  { name: "a HEAD Request", url: new Request("hello.txt", { method: "HEAD" }), route: false, status: 200 },
+  { name: "a Request with its referrer", url: new Request("hello.txt", { referrer: "" }), route: false, status: 200 },
+  { name: "a Request with credentials omitted", url: new Request("hello.txt", { credentials: "omit" }), route: false, status: 200 },
+  { name: "a Request with an integrity check", url: new Request("hello.txt", { integrity: "sha256-AAAA" }), route: false },
+  { name: "a Request and options with a harmless header", url: new Request("hello.txt"), options: { headers: { Accept: "text/plain" } }, route: true, status: 200 },
+  { name: "a Request and a Range in the options", url: new Request("digits.txt"), options: { headers: { Range: "bytes=2-5" } }, route: false, status: 206 },
+  { name: "a Request's arrayBuffer()", url: new Request("data.json"), read: "arrayBuffer", route: true, status: 200 },
+];
+for (const row of requestRows) test(`fetch, ${row.name}: the same both ways`, () => compare(row));
+test("fetch, a Request whose signal aborts before its body is read", async () => {
+  const outcome = async (options) => {
+    const controller = new AbortController();
+    const response = await fetch(new Request("hello.txt", { signal: controller.signal }), options);
+    controller.abort();
+    try {
+      return await response.text();
+    } catch (e) {
+      return e.name;
+    }
+  };
+  eq(await outcome(undefined), await outcome({ cache: "no-store" }));
 });
 
 run();
