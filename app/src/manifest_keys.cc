@@ -3,8 +3,8 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <regex>
 
+#include "cabinet/base/object_ptr.h"
 #include "manifest_rules.h"
 
 namespace cabinet::app {
@@ -21,8 +21,26 @@ constexpr long long kMaxWindowSide = 32767;
 // A release's date: YYYY-MM-DD with a month 01-12 and a day 01-31.
 constexpr std::string_view kDatePattern = "^[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])$";
 
+// GLib's matcher, not <regex>: GCC 12 warns inside <regex> in sanitizer
+// builds. Bytes, not UTF-8, and "$" only at the very end, as ECMAScript
+// matches the schema's patterns.
 bool matchesWhole(std::string_view pattern, const std::string& text) {
-  return std::regex_match(text, std::regex(pattern.begin(), pattern.end()));
+  const glib::Handle<GRegex, g_regex_unref> regex(
+      g_regex_new(std::string(pattern).c_str(),
+                  static_cast<GRegexCompileFlags>(G_REGEX_RAW | G_REGEX_DOLLAR_ENDONLY),
+                  static_cast<GRegexMatchFlags>(0), nullptr));
+  return regex && g_regex_match_full(regex.get(), text.data(), static_cast<gssize>(text.size()), 0,
+                                     static_cast<GRegexMatchFlags>(0), nullptr, nullptr);
+}
+
+// `text` as a pattern that matches it literally (its "+" and "." escaped).
+std::string literalPattern(std::string_view text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (c == '+' || c == '.') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
 }
 
 const ManifestKey& declared(std::string_view path) {
@@ -713,8 +731,7 @@ const ManifestKey kKeys[] = {
                                        std::to_string(k.longest - 1) + "}$";
            std::string prefixes;
            for (std::string_view prefix : reservedUrlSchemePrefixes())
-             prefixes += (prefixes.empty() ? "" : "|") +
-                         std::regex_replace(std::string(prefix), std::regex("[+.]"), "\\$&");
+             prefixes += (prefixes.empty() ? "" : "|") + literalPattern(prefix);
            return textListSchema(
                {{"type", "string"},
                 {"pattern", pattern},
