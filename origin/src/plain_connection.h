@@ -15,7 +15,6 @@ namespace cabinet::origin {
 struct PlainServing {
   const ContentHandler* handler;
   std::string_view host;  // "127.0.0.1:PORT"
-  bool crossOriginIsolated;
   AppListener* listener;
   // Tries, 50 ms apart, before a request that finds no descriptor is answered 503.
   int outOfResourcesRetries;

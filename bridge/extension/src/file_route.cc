@@ -122,7 +122,7 @@ ContentEncoding encodingNamed(std::string_view token) {
 }  // namespace
 
 FileRoute::FileRoute(const std::filesystem::path& webRoot, bool crossOriginIsolated)
-    : handler_(webRoot), crossOriginIsolated_(crossOriginIsolated) {}
+    : handler_(webRoot, crossOriginIsolated) {}
 
 JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* query) const {
   ContentResponse response = handler_.handle({.method = "GET",
@@ -131,7 +131,8 @@ JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* q
                                               .acceptEncoding = kEngineAcceptEncoding,
                                               .query = query ? query : ""});
   // A redirect the engine follows, and a want of descriptors the origin waits out.
-  if (response.outOfResources || response.status == 308) return jsc_value_new_undefined(context);
+  if (response.kind == origin::AnswerKind::Redirect || response.kind == origin::AnswerKind::Busy)
+    return jsc_value_new_undefined(context);
 
   ObjectPtr<JSCValue> body;
   if (response.file) {
@@ -150,7 +151,7 @@ JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* q
 
   // The answer as JSON parsed by the engine in one call, the body set on it
   // after: {status, statusText, headers: {name: value, ...}, body}, the
-  // headers in the order the origin sends them.
+  // headers the origin's own, in its order.
   std::string json = "{\"status\":" + std::to_string(response.status) + ",\"statusText\":";
   appendJsonString(json, response.reason);
   json += ",\"headers\":{";
@@ -163,11 +164,6 @@ JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* q
     appendJsonString(json, value);
   };
   for (const auto& [name, value] : response.headers) addHeader(name, value);
-  // Its length known only once decoded: the origin sends it chunked.
-  if (response.decode != ContentEncoding::Identity) addHeader("Transfer-Encoding", "chunked");
-  for (const auto& [name, value] : origin::everyAnswerHeaders(crossOriginIsolated_))
-    addHeader(name, value);
-  addHeader("Date", date_.now());
   json += "}}";
   JSCValue* answer = jsc_value_new_from_json(context, json.c_str());
   if (answer == nullptr || !jsc_value_is_object(answer)) {

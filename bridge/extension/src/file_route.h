@@ -6,7 +6,6 @@
 
 #include "cabinet/base/object_ptr.h"
 #include "cabinet/origin/content_handler.h"
-#include "cabinet/origin/http_date.h"
 
 namespace cabinet::extension {
 
@@ -34,8 +33,6 @@ class FileRoute {
 
  private:
   origin::ContentHandler handler_;
-  bool crossOriginIsolated_;
-  mutable origin::HttpDateClock date_;  // the main thread's only
 };
 
 }  // namespace cabinet::extension

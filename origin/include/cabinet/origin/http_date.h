@@ -1,6 +1,8 @@
 #pragma once
 
 #include <ctime>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 namespace cabinet::origin {
@@ -18,6 +20,19 @@ class HttpDateClock {
   std::time_t second_ = -1;
   char text_[32] = {};
   std::size_t length_ = 0;
+};
+
+// One HttpDateClock for every thread of a server, read under a lock.
+class SharedHttpDateClock {
+ public:
+  std::string now() const {
+    std::lock_guard lock(mutex_);
+    return std::string(clock_.now());
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable HttpDateClock clock_;
 };
 
 }  // namespace cabinet::origin
