@@ -95,9 +95,14 @@ inline std::vector<Response> parse(std::string in, bool head) {
       line = next + 2;
     }
     in.erase(0, end + 4);
+    // Looked up without adding the name: a row may check that it is absent.
+    const auto field = [&response](const char* name) {
+      const auto found = response.headers.find(name);
+      return found == response.headers.end() ? std::string() : found->second;
+    };
     if (head) {
       response.complete = true;
-    } else if (response.headers["transfer-encoding"] == "chunked") {
+    } else if (field("transfer-encoding") == "chunked") {
       for (;;) {
         const auto size_end = in.find("\r\n");
         if (size_end == std::string::npos) break;
@@ -111,8 +116,7 @@ inline std::vector<Response> parse(std::string in, bool head) {
         }
       }
     } else {
-      const std::size_t length =
-          std::strtoul(response.headers["content-length"].c_str(), nullptr, 10);
+      const std::size_t length = std::strtoul(field("content-length").c_str(), nullptr, 10);
       response.body = in.substr(0, length);
       response.complete = in.size() >= length;
       in.erase(0, length);
