@@ -73,15 +73,19 @@ ContentResponse ContentHandler::textAnswer(int status, std::string reason, std::
 }
 
 // A precompressed file: its bytes as stored with Content-Encoding when the
-// client decodes that encoding, else decoded on the way out. Ranges are not offered: they would
-// count encoded bytes, which no player or engine expects.
+// client decodes that encoding (and would decode all of it), else decoded on
+// the way out. Ranges are not offered: they would count encoded bytes, which
+// no player or engine expects.
 ContentResponse ContentHandler::encoded(OpenedContent target, const StoredType& stored,
                                         const ContentRequest& request) const {
   ContentResponse response;
   response.status = 200;
   response.reason = "OK";
   response.headers.emplace_back("Content-Type", std::string(stored.contentType));
-  if (acceptsEncoding(request.acceptEncoding, stored.encoding)) {
+  const bool passOn = acceptsEncoding(request.acceptEncoding, stored.encoding) &&
+                      (stored.encoding != ContentEncoding::Gzip ||
+                       !gzipMembers_.severalMembers(target.file.get(), target.identity));
+  if (passOn) {
     response.headers.emplace_back("Content-Encoding", std::string(encodingToken(stored.encoding)));
     response.headers.emplace_back("Content-Length", std::to_string(target.size));
   } else {

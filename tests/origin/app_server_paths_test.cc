@@ -93,6 +93,7 @@ TEST(AppServerPaths, BothWaysSendTheHandlersAnswer) {
   dir.write(dir.root() / "level" / "index.html", "level page");
   dir.write(dir.root() / "game.wasm.br", brotliOf("not really wasm"));
   dir.write(dir.root() / "game.js.gz", gzipOf("var a;\n"));
+  dir.write(dir.root() / "joined.js.gz", gzipOf("var a;\n") + gzipOf("var b;\n"));
   dir.write(dir.root() / "big.bin", std::string(3 * 1024 * 1024, 'x'));
   for (const bool isolated : {true, false}) {
     auto started = AppServer::start({.webRoot = dir.root(), .crossOriginIsolated = isolated});
@@ -116,6 +117,7 @@ TEST(AppServerPaths, BothWaysSendTheHandlersAnswer) {
         {"a gzip file passed on", "GET", "/game.js.gz", "", "gzip", true},
         {"a precompressed file decoded", "GET", "/game.wasm.br", "", "identity", false},
         {"its head", "HEAD", "/game.wasm.br", "", "identity", false},
+        {"a gzip file of two members", "GET", "/joined.js.gz", "", "gzip", false},
         {"a large file", "GET", "/big.bin", "", "identity", false},
         {"a method not allowed", "POST", "/digits.txt", "", "identity", false},
     };

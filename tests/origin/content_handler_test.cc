@@ -114,6 +114,7 @@ TEST_F(ContentHandlerTest, HeadersDescribeTheBody) {
 // The answer as sent: its kind, and every header name in the order sent.
 TEST_F(ContentHandlerTest, TheFinishedAnswer) {
   dir.write(dir.root() / "game.js.gz", gzipOf("var a;\n"));
+  dir.write(dir.root() / "joined.js.gz", gzipOf("var a;\n") + gzipOf("var b;\n"));
   using Names = std::vector<std::string>;
   const Names isolation = {"Cross-Origin-Opener-Policy", "Cross-Origin-Embedder-Policy"};
   const Names every = {"Cross-Origin-Resource-Policy", "X-Content-Type-Options", "Cache-Control"};
@@ -189,6 +190,22 @@ TEST_F(ContentHandlerTest, TheFinishedAnswer) {
        "/game.js.gz",
        "",
        "",
+       AnswerKind::Decoded,
+       {"Content-Type", "Vary", "Accept-Ranges"},
+       {"Transfer-Encoding"}},
+      {"gzip of two members, decoded for a client that decodes gzip",
+       "GET",
+       "/joined.js.gz",
+       "",
+       "gzip",
+       AnswerKind::Decoded,
+       {"Content-Type", "Vary", "Accept-Ranges"},
+       {"Transfer-Encoding"}},
+      {"its head",
+       "HEAD",
+       "/joined.js.gz",
+       "",
+       "gzip",
        AnswerKind::Decoded,
        {"Content-Type", "Vary", "Accept-Ranges"},
        {"Transfer-Encoding"}},

@@ -12,6 +12,7 @@
 #include "cabinet/base/unique_fd.h"
 #include "cabinet/origin/content_encoding.h"
 #include "cabinet/origin/content_open.h"
+#include "cabinet/origin/gzip_members.h"
 #include "cabinet/origin/http_date.h"
 
 namespace cabinet::origin {
@@ -36,8 +37,9 @@ enum class AnswerKind {
 // The finished answer: what goes on the wire but the status line's version
 // and the body's framing bytes. The body is either `length` bytes of `file`
 // from `offset`, or `text`; a HEAD answer has the headers of its GET and no
-// body. A Decoded answer (a precompressed file the client cannot decode) has
-// no Content-Length; it holds its file for HEAD too, so that the server
+// body. A Decoded answer (a precompressed file the client cannot decode, or
+// a gzip file of several members, which clients decode only the first of)
+// has no Content-Length; it holds its file for HEAD too, so that the server
 // can tell whether the stream starts well, as GET would.
 struct ContentResponse {
   AnswerKind kind = AnswerKind::Served;
@@ -63,7 +65,8 @@ std::span<const HeaderField> everyAnswerHeaders(bool crossOriginIsolated);
 
 // Serves the files of one web root: containment, MIME types, ranges and the
 // answer's every header. Thread-safe: besides the root (its path and an open
-// descriptor) it holds only a clock, read under its lock.
+// descriptor) it holds a clock and its findings about gzip files, each under
+// a lock of its own.
 class ContentHandler {
  public:
   explicit ContentHandler(const std::filesystem::path& webRoot, bool crossOriginIsolated = true);
@@ -82,6 +85,7 @@ class ContentHandler {
   ContentRoot root_;  // canonical path empty when the root does not exist
   bool crossOriginIsolated_;
   SharedHttpDateClock date_;
+  GzipMemberCheck gzipMembers_;
 };
 
 }  // namespace cabinet::origin
