@@ -65,8 +65,8 @@ std::span<const HeaderField> everyAnswerHeaders(bool crossOriginIsolated);
 
 // Serves the files of one web root: containment, MIME types, ranges and the
 // answer's every header. Thread-safe: besides the root (its path and an open
-// descriptor) it holds a clock and its findings about gzip files, each under
-// a lock of its own.
+// descriptor) it holds a clock the threads share and its findings about gzip
+// files, kept under a lock.
 class ContentHandler {
  public:
   explicit ContentHandler(const std::filesystem::path& webRoot, bool crossOriginIsolated = true);
