@@ -152,16 +152,6 @@ bool isHead(SoupServerMessage* message) {
   return g_ascii_strcasecmp(soup_server_message_get_method(message), "HEAD") == 0;
 }
 
-ContentResponse undecodable() {
-  ContentResponse response = notFoundResponse();
-  response.status = 500;
-  response.reason = "Internal Server Error";
-  response.text = "The stored file cannot be decoded\n";
-  response.headers = {{"Content-Type", "text/plain; charset=utf-8"},
-                      {"Content-Length", std::to_string(response.text.size())}};
-  return response;
-}
-
 struct ServerState;
 
 // One serving thread: its own main context and HTTP server. A connection is
@@ -192,7 +182,8 @@ struct Worker {
   ContentResponse answer(SoupServerMessage* message) const;
   void retryLater(SoupServerMessage* message);
   void checkHead(SoupServerMessage* message) const;
-  void respond(SoupServerMessage* message, ContentResponse response) const;
+  // `close`: the connection ends after this answer, and the answer says so.
+  void respond(SoupServerMessage* message, ContentResponse response, bool close = false) const;
   // On the worker's thread: its server made, `ready` told, served until quit.
   void run(std::promise<Result<>>& ready, const std::function<Result<>()>& listen);
   // On the listening thread: the connection served by this worker from now on.
@@ -226,8 +217,7 @@ struct Worker {
 // What every worker shares: set before the first connection, read-only after.
 struct ServerState {
   explicit ServerState(const AppServer::Options& options)
-      : handler(options.webRoot),
-        crossOriginIsolated(options.crossOriginIsolated),
+      : handler(options.webRoot, options.crossOriginIsolated),
         maxConnections(options.maxConnections),
         outOfResourcesRetries(std::max(1, options.descriptorWaitMs / int(kOutOfResourcesRetryMs))) {
   }
@@ -241,9 +231,8 @@ struct ServerState {
     while (!workers.empty()) workers.pop_back();
   }
 
-  const ContentHandler handler;
-  // Read at every answer: the shell may turn isolation on while it serves.
-  std::atomic<bool> crossOriginIsolated;
+  // Its isolation may be turned on while it serves.
+  ContentHandler handler;
   const std::size_t maxConnections;
   const int outOfResourcesRetries;
   int port = 0;
@@ -284,11 +273,9 @@ void Worker::checkHead(SoupServerMessage* message) const {
   auto refused = refuseRequestHead(soup_server_message_get_request_headers(message),
                                    soup_server_message_get_uri(message), impl.host);
   if (!refused) return;
-  if (refused->close) {
-    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection",
-                                 "close");
-  }
-  respond(message, std::move(refused->response));
+  respond(message,
+          impl.handler.textAnswer(refused->status, refused->reason, refused->reason + "\n"),
+          refused->close);
 }
 
 ContentResponse Worker::answer(SoupServerMessage* message) const {
@@ -305,7 +292,7 @@ ContentResponse Worker::answer(SoupServerMessage* message) const {
 
 void Worker::serve(SoupServerMessage* message) {
   ContentResponse response = answer(message);
-  if (response.outOfResources) {
+  if (response.kind == AnswerKind::Busy) {
     retryLater(message);
     return;
   }
@@ -333,7 +320,7 @@ void Worker::retryLater(SoupServerMessage* message) {
       [](gpointer data) -> gboolean {
         auto* retry = static_cast<Retry*>(data);
         ContentResponse response = retry->self->answer(retry->message);
-        if (response.outOfResources && --retry->left > 0) return G_SOURCE_CONTINUE;
+        if (response.kind == AnswerKind::Busy && --retry->left > 0) return G_SOURCE_CONTINUE;
         retry->self->respond(retry->message, std::move(response));
         soup_server_message_unpause(retry->message);
         return G_SOURCE_REMOVE;
@@ -351,7 +338,7 @@ void Worker::retryLater(SoupServerMessage* message) {
   g_source_unref(source);  // held by the context until it is done or destroyed
 }
 
-void Worker::respond(SoupServerMessage* message, ContentResponse response) const {
+void Worker::respond(SoupServerMessage* message, ContentResponse response, bool close) const {
   const bool head = isHead(message);
   std::unique_ptr<FileBody> fileBody;
   std::string firstPiece;
@@ -368,7 +355,8 @@ void Worker::respond(SoupServerMessage* message, ContentResponse response) const
     if (fileBody->decoder) {
       first = nextDecoded(fileBody.get(), firstPiece);
       if (first == Piece::Broken) {
-        response = undecodable();
+        response = impl.handler.textAnswer(500, "Internal Server Error",
+                                           "The stored file cannot be decoded\n");
         fileBody.reset();
       }
     }
@@ -376,17 +364,23 @@ void Worker::respond(SoupServerMessage* message, ContentResponse response) const
 
   soup_server_message_set_status(message, static_cast<guint>(response.status),
                                  response.reason.c_str());
+  // The answer's fields as they stand (the library's own Date gives way to
+  // the answer's). The library writes those it knows by name first, the
+  // others after them, each group in this order.
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_clear(headers);
   for (const auto& [name, value] : response.headers) {
     if (g_ascii_strcasecmp(name.c_str(), "Content-Length") == 0) {
       soup_message_headers_set_content_length(headers, g_ascii_strtoll(value.c_str(), nullptr, 10));
+    } else if (g_ascii_strcasecmp(name.c_str(), "Transfer-Encoding") == 0) {
+      // Said to HEAD too: the library would otherwise announce an empty body.
+      soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
     } else {
-      soup_message_headers_replace(headers, name.c_str(), value.c_str());
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
+    if (close && g_ascii_strcasecmp(name.c_str(), "Date") == 0)
+      soup_message_headers_append(headers, "Connection", "close");
   }
-  for (const auto& [name, value] :
-       everyAnswerHeaders(impl.crossOriginIsolated.load(std::memory_order_relaxed)))
-    soup_message_headers_replace(headers, name.data(), value.data());
 
   SoupMessageBody* body = soup_server_message_get_response_body(message);
   if (!fileBody) {
@@ -395,9 +389,6 @@ void Worker::respond(SoupServerMessage* message, ContentResponse response) const
     }
     return;
   }
-  // Its length unknown until it is decoded: chunked, and said so to HEAD too
-  // (the library would otherwise announce an empty body).
-  if (fileBody->decoder) soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
   if (head) return;
   soup_message_body_set_accumulate(body, FALSE);
   if (!fileBody->decoder && fileBody->remaining <= kChunkSize) {
@@ -435,7 +426,6 @@ void Worker::accept(GSocketConnection* stream) {
     plain = std::make_unique<PlainConnections>(
         PlainServing{.handler = &impl.handler,
                      .host = impl.host,
-                     .crossOriginIsolated = &impl.crossOriginIsolated,
                      .listener = impl.listener.get(),
                      .outOfResourcesRetries = impl.outOfResourcesRetries,
                      .handOff = [this](GSocketConnection* stream) { acceptIntoLibrary(stream); }});
@@ -559,7 +549,7 @@ const std::string& AppServer::origin() const {
 }
 
 void AppServer::setCrossOriginIsolated(bool isolated) {
-  impl_->crossOriginIsolated.store(isolated, std::memory_order_relaxed);
+  impl_->handler.setCrossOriginIsolated(isolated);
 }
 
 Result<std::unique_ptr<AppServer>> AppServer::start(const Options& options) {

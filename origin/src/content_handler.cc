@@ -10,39 +10,19 @@
 namespace cabinet::origin {
 namespace {
 
-ContentResponse textResponse(int status, std::string reason) {
+ContentResponse textResponse(int status, std::string reason, std::string text) {
   ContentResponse response;
   response.status = status;
-  response.text = reason + "\n";
-  response.length = response.text.size();
+  response.text = std::move(text);
   response.headers = {{"Content-Type", "text/plain; charset=utf-8"},
-                      {"Content-Length", std::to_string(response.length)}};
+                      {"Content-Length", std::to_string(response.text.size())}};
   response.reason = std::move(reason);
   return response;
 }
 
-// A precompressed file: its bytes as stored with Content-Encoding when the
-// client decodes that encoding, else decoded on the way out. Ranges are not
-// offered: they would count encoded bytes, which no player or engine expects.
-ContentResponse encodedResponse(base::UniqueFd file, std::uint64_t size, const StoredType& stored,
-                                const ContentRequest& request) {
-  ContentResponse response;
-  response.status = 200;
-  response.reason = "OK";
-  response.headers.emplace_back("Content-Type", std::string(stored.contentType));
-  if (acceptsEncoding(request.acceptEncoding, stored.encoding)) {
-    response.headers.emplace_back("Content-Encoding", std::string(encodingToken(stored.encoding)));
-    response.headers.emplace_back("Content-Length", std::to_string(size));
-  } else {
-    response.decode = stored.encoding;
-  }
-  response.headers.emplace_back("Vary", "Accept-Encoding");
-  response.headers.emplace_back("Accept-Ranges", "none");
-  if (request.method != "HEAD" || response.decode != ContentEncoding::Identity) {
-    response.file = std::move(file);
-    response.length = size;
-  }
-  return response;
+ContentResponse textResponse(int status, std::string reason) {
+  std::string text = reason + "\n";
+  return textResponse(status, std::move(reason), std::move(text));
 }
 
 }  // namespace
@@ -62,10 +42,6 @@ std::span<const HeaderField> everyAnswerHeaders(bool crossOriginIsolated) {
   return crossOriginIsolated ? all : all.subspan(2);
 }
 
-ContentResponse notFoundResponse() {
-  return textResponse(404, "Not Found");
-}
-
 std::optional<std::string_view> ContentResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
     if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) {
@@ -75,44 +51,90 @@ std::optional<std::string_view> ContentResponse::header(std::string_view name) c
   return std::nullopt;
 }
 
-ContentHandler::ContentHandler(const std::filesystem::path& webRoot)
-    : root_(ContentRoot::open(webRoot)) {}
+ContentHandler::ContentHandler(const std::filesystem::path& webRoot, bool crossOriginIsolated)
+    : root_(ContentRoot::open(webRoot)), crossOriginIsolated_(crossOriginIsolated) {}
+
+// Date first, as the HTTP library puts it, then the answer's own, then those
+// of every answer; a length found only by decoding is framed last.
+ContentResponse ContentHandler::finished(ContentResponse response) const {
+  const auto every = everyAnswerHeaders(crossOriginIsolated_.load(std::memory_order_relaxed));
+  std::vector<std::pair<std::string, std::string>> headers;
+  headers.reserve(response.headers.size() + every.size() + 2);
+  headers.emplace_back("Date", date_.now());
+  for (auto& field : response.headers) headers.push_back(std::move(field));
+  for (const auto& [name, value] : every) headers.emplace_back(name, value);
+  if (response.kind == AnswerKind::Decoded) headers.emplace_back("Transfer-Encoding", "chunked");
+  response.headers = std::move(headers);
+  return response;
+}
+
+ContentResponse ContentHandler::textAnswer(int status, std::string reason, std::string text) const {
+  return finished(textResponse(status, std::move(reason), std::move(text)));
+}
+
+// A precompressed file: its bytes as stored with Content-Encoding when the
+// client decodes that encoding (and would decode all of it), else decoded on
+// the way out. Ranges are not offered: they would count encoded bytes, which
+// no player or engine expects.
+ContentResponse ContentHandler::encoded(OpenedContent target, const StoredType& stored,
+                                        const ContentRequest& request) const {
+  ContentResponse response;
+  response.status = 200;
+  response.reason = "OK";
+  response.headers.emplace_back("Content-Type", std::string(stored.contentType));
+  const bool passOn = acceptsEncoding(request.acceptEncoding, stored.encoding) &&
+                      (stored.encoding != ContentEncoding::Gzip ||
+                       !gzipMembers_.severalMembers(target.file.get(), target.identity));
+  if (passOn) {
+    response.headers.emplace_back("Content-Encoding", std::string(encodingToken(stored.encoding)));
+    response.headers.emplace_back("Content-Length", std::to_string(target.size));
+  } else {
+    response.kind = AnswerKind::Decoded;
+    response.decode = stored.encoding;
+  }
+  response.headers.emplace_back("Vary", "Accept-Encoding");
+  response.headers.emplace_back("Accept-Ranges", "none");
+  if (request.method != "HEAD" || response.kind == AnswerKind::Decoded) {
+    response.file = std::move(target.file);
+    response.length = target.size;
+  }
+  return finished(std::move(response));
+}
 
 ContentResponse ContentHandler::handle(const ContentRequest& request) const {
   const bool head = request.method == "HEAD";
   if (request.method != "GET" && !head) {
     auto response = textResponse(405, "Method Not Allowed");
     response.headers.emplace_back("Allow", "GET, HEAD");
-    return response;
+    return finished(std::move(response));
   }
   OpenedContent target = openContentPath(root_, request.path);
   switch (target.kind) {
     case OpenedContent::Kind::Missing:
-      return notFoundResponse();
+      return finished(textResponse(404, "Not Found"));
     case OpenedContent::Kind::OutOfDescriptors: {
       // The file is there; the process (or the system) is short of descriptors.
       auto response = textResponse(503, "Service Unavailable");
       response.headers.emplace_back("Retry-After", "1");
-      response.outOfResources = true;
-      return response;
+      response.kind = AnswerKind::Busy;
+      return finished(std::move(response));
     }
     case OpenedContent::Kind::Folder: {
       auto response = textResponse(308, "Permanent Redirect");
       std::string location = std::move(target.slashed);
       if (!request.query.empty()) location += "?" + std::string(request.query);
       response.headers.emplace_back("Location", std::move(location));
-      return response;
+      response.kind = AnswerKind::Redirect;
+      return finished(std::move(response));
     }
     case OpenedContent::Kind::File:
       break;
   }
-  base::UniqueFd file = std::move(target.file);
   const std::uint64_t size = target.size;
   const StoredType stored = storedTypeForPath(target.name);
-  if (stored.encoding != ContentEncoding::Identity) {
-    return encodedResponse(std::move(file), size, stored, request);
-  }
-  const std::string contentType(stored.contentType);
+  if (stored.encoding != ContentEncoding::Identity)
+    return encoded(std::move(target), stored, request);
+  base::UniqueFd file = std::move(target.file);
 
   RangeRequest range;
   if (!request.range.empty()) range = parseRangeHeader(request.range, size);
@@ -120,11 +142,12 @@ ContentResponse ContentHandler::handle(const ContentRequest& request) const {
     auto response = textResponse(416, "Range Not Satisfiable");
     response.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
     response.headers.emplace_back("Accept-Ranges", "bytes");
-    return response;
+    return finished(std::move(response));
   }
 
   ContentResponse response;
-  response.headers.emplace_back("Content-Type", contentType);
+  response.headers.reserve(4);
+  response.headers.emplace_back("Content-Type", std::string(stored.contentType));
   if (range.kind == RangeRequest::Kind::Partial) {
     response.status = 206;
     response.reason = "Partial Content";
@@ -146,7 +169,7 @@ ContentResponse ContentHandler::handle(const ContentRequest& request) const {
   } else {
     response.file = std::move(file);
   }
-  return response;
+  return finished(std::move(response));
 }
 
 }  // namespace cabinet::origin

@@ -70,6 +70,11 @@ OpenedContent regularFile(base::UniqueFd file, std::filesystem::path name,
   content.kind = OpenedContent::Kind::File;
   content.file = std::move(file);
   content.size = static_cast<std::uint64_t>(info.st_size);
+  content.identity = {.device = static_cast<std::uint64_t>(info.st_dev),
+                      .inode = static_cast<std::uint64_t>(info.st_ino),
+                      .size = content.size,
+                      .modifiedNs = info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec,
+                      .changedNs = info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec};
   content.name = std::move(name);
   return content;
 }

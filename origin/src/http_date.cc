@@ -1,6 +1,8 @@
 #include "cabinet/origin/http_date.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace cabinet::origin {
 
@@ -23,6 +25,38 @@ std::string_view HttpDateClock::at(std::time_t when) {
     second_ = when;
   }
   return {text_, length_};
+}
+
+std::string SharedHttpDateClock::now() const {
+  const std::time_t when = std::time(nullptr);
+  const unsigned before = version_.load(std::memory_order_acquire);
+  if ((before & 1) == 0 && second_.load(std::memory_order_relaxed) == when) {
+    char text[kWords * sizeof(std::uint64_t)];
+    for (std::size_t i = 0; i < kWords; ++i) {
+      const std::uint64_t word = words_[i].load(std::memory_order_relaxed);
+      std::memcpy(text + i * sizeof word, &word, sizeof word);
+    }
+    const std::size_t length = length_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (version_.load(std::memory_order_relaxed) == before) return std::string(text, length);
+  }
+  std::lock_guard lock(mutex_);
+  const std::string_view text = clock_.at(when);
+  if (second_.load(std::memory_order_relaxed) != when) {
+    char padded[kWords * sizeof(std::uint64_t)] = {};
+    std::memcpy(padded, text.data(), std::min(text.size(), sizeof padded));
+    version_.fetch_add(1, std::memory_order_relaxed);  // odd: changing
+    std::atomic_thread_fence(std::memory_order_release);
+    for (std::size_t i = 0; i < kWords; ++i) {
+      std::uint64_t word;
+      std::memcpy(&word, padded + i * sizeof word, sizeof word);
+      words_[i].store(word, std::memory_order_relaxed);
+    }
+    length_.store(std::min(text.size(), sizeof padded), std::memory_order_relaxed);
+    second_.store(when, std::memory_order_relaxed);
+    version_.fetch_add(1, std::memory_order_release);  // even: settled
+  }
+  return std::string(text);
 }
 
 }  // namespace cabinet::origin

@@ -10,7 +10,6 @@
 
 #include "cabinet/base/object_ptr.h"
 #include "cabinet/base/unique_fd.h"
-#include "cabinet/origin/http_date.h"
 #include "plain_request.h"
 
 namespace cabinet::origin {
@@ -90,21 +89,19 @@ class PlainConnection {
                                                          .range = request->range,
                                                          .acceptEncoding = request->acceptEncoding,
                                                          .query = request->query});
-    if (response.outOfResources && ++waits_ < serving_.outOfResourcesRetries) {
+    if (response.kind == AnswerKind::Busy && ++waits_ < serving_.outOfResourcesRetries) {
       waitForDescriptors();
       return true;
     }
     waits_ = 0;
-    if (response.decode != ContentEncoding::Identity || response.length > kMaxBody)
-      return handOff();
+    if (response.kind == AnswerKind::Decoded || response.length > kMaxBody) return handOff();
     serving_.listener->busy(remote_.get());
     close_ = request->close;
     // The head is taken off the socket only now: a handed-off one is read again.
     if (::recv(fd_, head, request->headLength, MSG_DONTWAIT) !=
         static_cast<ssize_t>(request->headLength))
       return false;
-    pending_ = plainAnswerHead(
-        response, serving_.crossOriginIsolated->load(std::memory_order_relaxed), date_.now());
+    pending_ = plainAnswerHead(response);
     if (response.file) {
       // The body goes from the page cache to the socket by sendfile: no copy here.
       body_ = std::move(response.file);
@@ -199,7 +196,6 @@ class PlainConnection {
   off_t bodyOffset_ = 0;
   std::uint64_t bodyLeft_ = 0;
   bool close_ = false;
-  HttpDateClock date_;
 };
 
 PlainConnections::~PlainConnections() {

@@ -2,7 +2,6 @@
 
 #include <gio/gio.h>
 
-#include <atomic>
 #include <functional>
 #include <string_view>
 #include <unordered_set>
@@ -15,8 +14,7 @@ namespace cabinet::origin {
 // What a connection answered without the HTTP library needs of its server.
 struct PlainServing {
   const ContentHandler* handler;
-  std::string_view host;                         // "127.0.0.1:PORT"
-  const std::atomic<bool>* crossOriginIsolated;  // the server's, read at every answer
+  std::string_view host;  // "127.0.0.1:PORT"
   AppListener* listener;
   // Tries, 50 ms apart, before a request that finds no descriptor is answered 503.
   int outOfResourcesRetries;

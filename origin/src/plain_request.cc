@@ -96,12 +96,9 @@ std::optional<PlainRequest> parsePlainRequest(std::string_view bytes, std::strin
   return request;
 }
 
-std::string plainAnswerHead(const ContentResponse& response, bool crossOriginIsolated,
-                            std::string_view date) {
+std::string plainAnswerHead(const ContentResponse& response) {
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
-  head.append("Date: ").append(date).append("\r\n");
-  for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
-  for (const auto& [name, value] : everyAnswerHeaders(crossOriginIsolated))
+  for (const auto& [name, value] : response.headers)
     head.append(name).append(": ").append(value).append("\r\n");
   head += "\r\n";
   return head;

@@ -32,9 +32,9 @@ struct PlainRequest {
 };
 std::optional<PlainRequest> parsePlainRequest(std::string_view bytes, std::string_view host);
 
-// The status line and fields of an answer, through its empty line. As the
-// library does, a client's "Connection: close" is not echoed: the closing says it.
-std::string plainAnswerHead(const ContentResponse& response, bool crossOriginIsolated,
-                            std::string_view date);
+// The status line and the answer's fields as they stand, through its empty
+// line. As the library does, a client's "Connection: close" is not echoed:
+// the closing says it.
+std::string plainAnswerHead(const ContentResponse& response);
 
 }  // namespace cabinet::origin

@@ -39,16 +39,6 @@ Framing framingOf(SoupMessageHeaders* headers) {
   return framing;
 }
 
-ContentResponse plain(int status, std::string reason) {
-  ContentResponse response = notFoundResponse();
-  response.status = status;
-  response.text = reason + "\n";
-  response.headers = {{"Content-Type", "text/plain; charset=utf-8"},
-                      {"Content-Length", std::to_string(response.text.size())}};
-  response.reason = std::move(reason);
-  return response;
-}
-
 }  // namespace
 
 std::optional<RefusedHead> refuseRequestHead(SoupMessageHeaders* headers, GUri* target,
@@ -57,7 +47,7 @@ std::optional<RefusedHead> refuseRequestHead(SoupMessageHeaders* headers, GUri* 
   bool differing = false;
   for (const auto& length : framing.lengths) differing |= length != framing.lengths.front();
   if (framing.hosts > 1 || differing || (framing.transferEncoding && !framing.lengths.empty()))
-    return RefusedHead{plain(400, "Bad Request"), true};
+    return RefusedHead{400, "Bad Request", true};
 
   // The target's authority: the Host's for origin-form, its own for absolute-form.
   const char* targetHost = target ? g_uri_get_host(target) : nullptr;
@@ -65,7 +55,7 @@ std::optional<RefusedHead> refuseRequestHead(SoupMessageHeaders* headers, GUri* 
       targetHost ? std::string(targetHost) + ":" + std::to_string(g_uri_get_port(target)) : "";
   const char* hostField = soup_message_headers_get_one(headers, "Host");
   if (authority != host || (hostField && host != hostField))
-    return RefusedHead{plain(421, "Misdirected Request"), false};
+    return RefusedHead{421, "Misdirected Request", false};
   return std::nullopt;
 }
 

@@ -3,9 +3,8 @@
 #include <libsoup/soup.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
-
-#include "cabinet/origin/content_handler.h"
 
 namespace cabinet::origin {
 
@@ -17,7 +16,8 @@ namespace cabinet::origin {
 //   `host` ("127.0.0.1:PORT").
 // nullopt for a head the server may answer.
 struct RefusedHead {
-  ContentResponse response;
+  int status = 400;
+  std::string reason;  // also the body, with a newline
   bool close = false;
 };
 std::optional<RefusedHead> refuseRequestHead(SoupMessageHeaders* headers, GUri* target,

@@ -182,6 +182,35 @@ TEST_F(AppServerProtocol, DecodedBodiesAreWholeOrVisiblyBroken) {
   for (const Row& row : rows) check(row, server->port());
 }
 
+// A client that decodes gzip itself decodes only a file's first member: a
+// file of several is decoded by the server for it, whole; one of a single
+// member goes as stored.
+TEST_F(AppServerProtocol, GzipOfSeveralMembersComesWhole) {
+  dir.write(dir.root() / "one.js.gz", gzipOf("var one = 1;\n"));
+  const auto gzipClient = [this](const std::string& method, const std::string& target) {
+    return method + " " + target + " HTTP/1.1\r\nHost: " + host +
+           "\r\nAccept-Encoding: gzip, deflate\r\nConnection: close\r\n\r\n";
+  };
+  const Row rows[] = {
+      {"two members, to a client that decodes gzip",
+       gzipClient("GET", "/Build/game.js.gz"),
+       200,
+       "var a = 1;\nvar b = 2;\n",
+       {{"content-encoding", ""}, {"content-length", ""}, {"transfer-encoding", "chunked"}}},
+      {"its head",
+       gzipClient("HEAD", "/Build/game.js.gz"),
+       200,
+       "",
+       {{"content-encoding", ""}, {"content-length", ""}, {"transfer-encoding", "chunked"}}},
+      {"one member, to a client that decodes gzip",
+       gzipClient("GET", "/one.js.gz"),
+       200,
+       gzipOf("var one = 1;\n"),
+       {{"content-encoding", "gzip"}, {"transfer-encoding", ""}}},
+  };
+  for (const Row& row : rows) check(row, server->port());
+}
+
 TEST_F(AppServerProtocol, FramingAndHostByTheRules) {
   const std::string port = std::to_string(server->port());
   const std::string hidden = "GET /digits.txt HTTP/1.1\r\nHost: " + host + "\r\n\r\n";

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "compress.h"
 #include "temp_root.h"
 
 namespace cabinet::origin {
@@ -107,6 +109,128 @@ TEST_F(ContentHandlerTest, HeadersDescribeTheBody) {
   auto refused =
       handler.handle({.method = "PUT", .path = "/digits.txt", .range = "", .acceptEncoding = ""});
   EXPECT_EQ(refused.header("Allow"), "GET, HEAD");
+}
+
+// The answer as sent: its kind, and every header name in the order sent.
+TEST_F(ContentHandlerTest, TheFinishedAnswer) {
+  dir.write(dir.root() / "game.js.gz", gzipOf("var a;\n"));
+  dir.write(dir.root() / "joined.js.gz", gzipOf("var a;\n") + gzipOf("var b;\n"));
+  using Names = std::vector<std::string>;
+  const Names isolation = {"Cross-Origin-Opener-Policy", "Cross-Origin-Embedder-Policy"};
+  const Names every = {"Cross-Origin-Resource-Policy", "X-Content-Type-Options", "Cache-Control"};
+  struct Case {
+    const char* what;
+    const char* method;
+    const char* path;
+    const char* range;
+    const char* acceptEncoding;
+    AnswerKind kind;
+    Names own;         // between Date and those of every answer
+    Names after = {};  // after those of every answer
+  };
+  const Case cases[] = {
+      {"a file",
+       "GET",
+       "/digits.txt",
+       "",
+       "",
+       AnswerKind::Served,
+       {"Content-Type", "Content-Length", "Accept-Ranges"}},
+      {"its head",
+       "HEAD",
+       "/digits.txt",
+       "",
+       "",
+       AnswerKind::Served,
+       {"Content-Type", "Content-Length", "Accept-Ranges"}},
+      {"a range",
+       "GET",
+       "/digits.txt",
+       "bytes=1-2",
+       "",
+       AnswerKind::Served,
+       {"Content-Type", "Content-Range", "Content-Length", "Accept-Ranges"}},
+      {"a range past the end",
+       "GET",
+       "/digits.txt",
+       "bytes=10-",
+       "",
+       AnswerKind::Served,
+       {"Content-Type", "Content-Length", "Content-Range", "Accept-Ranges"}},
+      {"nothing",
+       "GET",
+       "/missing",
+       "",
+       "",
+       AnswerKind::Served,
+       {"Content-Type", "Content-Length"}},
+      {"a method not allowed",
+       "PUT",
+       "/digits.txt",
+       "",
+       "",
+       AnswerKind::Served,
+       {"Content-Type", "Content-Length", "Allow"}},
+      {"a folder without its slash",
+       "GET",
+       "/sub",
+       "",
+       "",
+       AnswerKind::Redirect,
+       {"Content-Type", "Content-Length", "Location"}},
+      {"gzip passed on",
+       "GET",
+       "/game.js.gz",
+       "",
+       "gzip",
+       AnswerKind::Served,
+       {"Content-Type", "Content-Encoding", "Content-Length", "Vary", "Accept-Ranges"}},
+      {"gzip decoded",
+       "GET",
+       "/game.js.gz",
+       "",
+       "",
+       AnswerKind::Decoded,
+       {"Content-Type", "Vary", "Accept-Ranges"},
+       {"Transfer-Encoding"}},
+      {"gzip of two members, decoded for a client that decodes gzip",
+       "GET",
+       "/joined.js.gz",
+       "",
+       "gzip",
+       AnswerKind::Decoded,
+       {"Content-Type", "Vary", "Accept-Ranges"},
+       {"Transfer-Encoding"}},
+      {"its head",
+       "HEAD",
+       "/joined.js.gz",
+       "",
+       "gzip",
+       AnswerKind::Decoded,
+       {"Content-Type", "Vary", "Accept-Ranges"},
+       {"Transfer-Encoding"}},
+  };
+  for (const bool isolated : {true, false}) {
+    ContentHandler handler(dir.root(), isolated);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (isolated ? ", isolated" : ""));
+      const ContentResponse response = handler.handle({.method = c.method,
+                                                       .path = c.path,
+                                                       .range = c.range,
+                                                       .acceptEncoding = c.acceptEncoding});
+      EXPECT_EQ(response.kind, c.kind);
+      Names expected = {"Date"};
+      expected.insert(expected.end(), c.own.begin(), c.own.end());
+      if (isolated) expected.insert(expected.end(), isolation.begin(), isolation.end());
+      expected.insert(expected.end(), every.begin(), every.end());
+      expected.insert(expected.end(), c.after.begin(), c.after.end());
+      Names names;
+      for (const auto& [name, value] : response.headers) names.push_back(name);
+      EXPECT_EQ(names, expected);
+      EXPECT_EQ(response.header("Date")->size(),
+                std::string("Sun, 06 Nov 1994 08:49:37 GMT").size());
+    }
+  }
 }
 
 TEST_F(ContentHandlerTest, MissingRootServesNothing) {

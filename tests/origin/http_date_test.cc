@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
+#include <ctime>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace cabinet::origin {
 namespace {
@@ -47,6 +51,29 @@ TEST(HttpDateClock, EnglishUnderAnyLocale) {
   EXPECT_EQ(clock.at(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
   std::setlocale(LC_ALL, saved.c_str());
   if (!switched) GTEST_SKIP() << "no other locale on this machine";
+}
+
+// The serving threads share one clock: each reads a whole text, the one of a
+// second between its call's start and end, also while the next second's is
+// made (the threads read until the second changes).
+TEST(SharedHttpDateClock, EveryThreadReadsAWholeText) {
+  const SharedHttpDateClock shared;
+  const std::time_t start = std::time(nullptr);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&] {
+      HttpDateClock own;
+      for (std::time_t before = start; before == start;) {
+        before = std::time(nullptr);
+        const std::string text = shared.now();
+        const std::time_t after = std::time(nullptr);
+        if (text != own.at(before) && text != own.at(after)) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Requests as bytes on a socket, so that a test says exactly what goes on the
@@ -20,6 +21,8 @@ struct Response {
   std::map<std::string, std::string> headers;  // names in lower case; the last of a name
   std::string body;                            // de-chunked
   bool complete = false;                       // the whole body came (closing chunk included)
+  std::string statusLine;
+  std::vector<std::pair<std::string, std::string>> fields;  // as sent, in order
 };
 
 struct Exchange {
@@ -77,22 +80,29 @@ inline std::vector<Response> parse(std::string in, bool head) {
     if (end == std::string::npos) break;
     Response response;
     response.status = std::atoi(in.c_str() + in.find(' ') + 1);
+    response.statusLine = in.substr(0, in.find("\r\n"));
     std::size_t line = in.find("\r\n") + 2;
     while (line < end) {
       const auto next = in.find("\r\n", line);
       const std::string field = in.substr(line, next - line);
       const auto colon = field.find(':');
       std::string name = field.substr(0, colon);
-      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       std::string value = colon == std::string::npos ? "" : field.substr(colon + 1);
       value.erase(0, value.find_first_not_of(' '));
+      response.fields.emplace_back(name, value);
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       response.headers[name] = value;
       line = next + 2;
     }
     in.erase(0, end + 4);
+    // Looked up without adding the name: a row may check that it is absent.
+    const auto field = [&response](const char* name) {
+      const auto found = response.headers.find(name);
+      return found == response.headers.end() ? std::string() : found->second;
+    };
     if (head) {
       response.complete = true;
-    } else if (response.headers["transfer-encoding"] == "chunked") {
+    } else if (field("transfer-encoding") == "chunked") {
       for (;;) {
         const auto size_end = in.find("\r\n");
         if (size_end == std::string::npos) break;
@@ -106,8 +116,7 @@ inline std::vector<Response> parse(std::string in, bool head) {
         }
       }
     } else {
-      const std::size_t length =
-          std::strtoul(response.headers["content-length"].c_str(), nullptr, 10);
+      const std::size_t length = std::strtoul(field("content-length").c_str(), nullptr, 10);
       response.body = in.substr(0, length);
       response.complete = in.size() >= length;
       in.erase(0, length);

@@ -81,12 +81,12 @@ ContentEncoding encodingNamed(std::string_view token) {
 }  // namespace
 
 FileRoute::FileRoute(const std::filesystem::path& webRoot, bool crossOriginIsolated)
-    : handler_(webRoot), crossOriginIsolated_(crossOriginIsolated), bodies_(kOpenBodyLimit) {}
+    : handler_(webRoot, crossOriginIsolated), bodies_(kOpenBodyLimit) {}
 
 std::string FileRoute::headJson(const ContentResponse& response) const {
   // The answer as JSON parsed by the engine in one call:
-  // {status, statusText, headers: {name: value, ...}}, the headers in the
-  // order the origin sends them.
+  // {status, statusText, headers: {name: value, ...}}, the headers the
+  // origin's own, in its order.
   std::string json = "{\"status\":" + std::to_string(response.status) + ",\"statusText\":";
   appendJsonString(json, response.reason);
   json += ",\"headers\":{";
@@ -99,11 +99,6 @@ std::string FileRoute::headJson(const ContentResponse& response) const {
     appendJsonString(json, value);
   };
   for (const auto& [name, value] : response.headers) addHeader(name, value);
-  // Its length known only once decoded: the origin sends it chunked.
-  if (response.decode != ContentEncoding::Identity) addHeader("Transfer-Encoding", "chunked");
-  for (const auto& [name, value] : origin::everyAnswerHeaders(crossOriginIsolated_))
-    addHeader(name, value);
-  addHeader("Date", date_.now());
   json += "}}";
   return json;
 }
@@ -116,7 +111,8 @@ JSCValue* FileRoute::answer(JSCContext* context, const char* path, const char* q
                                               .acceptEncoding = kEngineAcceptEncoding,
                                               .query = query ? query : ""});
   // A redirect the engine follows, and a want of descriptors the origin waits out.
-  if (response.outOfResources || response.status == 308) return jsc_value_new_undefined(context);
+  if (response.kind == origin::AnswerKind::Redirect || response.kind == origin::AnswerKind::Busy)
+    return jsc_value_new_undefined(context);
 
   // The body: whole in the scratch buffer when it fits, else left open for
   // the page to read a piece at a time. length -1: known once decoded.

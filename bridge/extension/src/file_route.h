@@ -8,7 +8,6 @@
 
 #include "cabinet/base/object_ptr.h"
 #include "cabinet/origin/content_handler.h"
-#include "cabinet/origin/http_date.h"
 #include "open_bodies.h"
 
 namespace cabinet::extension {
@@ -50,9 +49,7 @@ class FileRoute {
   std::string headJson(const origin::ContentResponse& response) const;
 
   origin::ContentHandler handler_;
-  bool crossOriginIsolated_;
-  mutable origin::HttpDateClock date_;  // the main thread's only
-  mutable OpenBodies bodies_;           // the main thread's only
+  mutable OpenBodies bodies_;  // the main thread's only
 };
 
 }  // namespace cabinet::extension

@@ -17,6 +17,17 @@ struct ContentRoot {
   static ContentRoot open(const std::filesystem::path& webRoot);
 };
 
+// Which file an open descriptor holds, for findings about its bytes kept
+// between requests: a file rewritten or replaced since is another one.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::int64_t changedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // What a URL path opens inside a root.
 struct OpenedContent {
   enum class Kind {
@@ -28,6 +39,7 @@ struct OpenedContent {
   Kind kind = Kind::Missing;
   base::UniqueFd file;
   std::uint64_t size = 0;
+  FileIdentity identity;       // File: what `file` is
   std::filesystem::path name;  // File: the name its type is told by
   std::string slashed;         // Folder: percent-encoded, starting with "/"
 };

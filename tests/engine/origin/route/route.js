@@ -177,6 +177,14 @@ const rows = [
 
 for (const row of rows) test(`fetch, ${row.name}: the same both ways`, () => compare(row));
 
+// A .gz of two members (members.txt.gz): every member reaches the page both
+// ways, where the engine by itself would decode only the first.
+test("fetch, a .gz of two members: every member both ways", async () => {
+  const row = { name: "a .gz of two members", url: "members.txt.gz", route: true, status: 200 };
+  eq((await compare(row)).body, "first member\nsecond member\n");
+  eq((await compare({ ...row, read: "arrayBuffer" })).body.length, 27);
+});
+
 // Relative paths resolve against the document's base URL, which the page may
 // change at any time.
 test("fetch, under a <base> of a subfolder: the same both ways", async () => {
