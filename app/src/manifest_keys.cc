@@ -807,8 +807,9 @@ const ManifestKey kKeys[] = {
      .help = "serve the game cross-origin isolated (COOP/COEP headers, SharedArrayBuffer), which "
              "threaded builds need; false lets frames and files of other sites that send no "
              "CORP/COEP headers load (ads, login widgets), without threads",
-     .defaultValue = "auto: isolated only when the game holds a threaded build (a wasm module "
-                     "with a shared memory, or Emscripten's or Godot's thread files)",
+     .defaultValue = "auto: isolated when the game holds a threaded build (a wasm module "
+                     "with a shared memory, or Emscripten's or Godot's thread files), or started "
+                     "again isolated once its page reaches for shared memory",
      .feeds = "shell",
      .schema =
          [](const ManifestKey&) {
