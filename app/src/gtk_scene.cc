@@ -58,15 +58,14 @@ void GtkSceneWindow::surfaceLaidOut(GdkSurface*, int width, int height, gpointer
   // window opened with. Any other is its answer to the request (a window as
   // large as the screen loses its title bar's height): asking again would
   // lay the window out for ever and never draw it.
-  if (width != self->monitorWidth_ || height != self->monitorHeight_) {
-    self->askedAgain_ = false;
-    return;
-  }
-  // Once for each time it is put back, and not from within the layout, which
-  // a new size request would start over.
-  if (self->askedAgain_ || self->askAgainSource_) return;
-  self->askedAgain_ = true;
-  self->askAgainSource_ = g_idle_add(
+  if (width != self->monitorWidth_ || height != self->monitorHeight_) return;
+  // Not from within the layout, which a new size request would start over,
+  // and a moment later: a loaded window manager may still be leaving full
+  // screen and ignore a request made at once. Asked again while the
+  // monitor's size stays, until the manifest's comes or the time is up.
+  if (self->askAgainSource_) return;
+  self->askAgainSource_ = g_timeout_add(
+      kAskAgainDelayMs,
       [](gpointer data) -> gboolean {
         auto* self = static_cast<GtkSceneWindow*>(data);
         self->askAgainSource_ = 0;

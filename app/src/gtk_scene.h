@@ -53,8 +53,8 @@ class GtkSceneWindow final : public Window {
   bool sizedToMonitor_ = false;
   int monitorWidth_ = 0;  // the size it opened with
   int monitorHeight_ = 0;
-  bool askedAgain_ = false;  // since the monitor's size was last put back
   guint askAgainSource_ = 0;
+  static constexpr guint kAskAgainDelayMs = 200;
   static constexpr gint64 kRestoreWindow = G_USEC_PER_SEC;      // once at the manifest's size
   static constexpr gint64 kRestoreLimit = 10 * G_USEC_PER_SEC;  // in all
   gint64 restoreUntil_ = 0;                                     // monotonic time
