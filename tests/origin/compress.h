@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
-// Fixtures for precompressed files, made the way export tools make them.
-inline std::string gzipOf(std::string_view text) {
+// Fixtures for precompressed files, made the way export tools make them
+// (level 9); level 0 stores the bytes as they are, so whatever the text
+// holds shows in the file.
+inline std::string gzipOf(std::string_view text, int level = 9) {
   z_stream stream{};
-  deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, text.size()) + 32, '\0');
+  deflateInit2(&stream, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, text.size()) + 64, '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   stream.avail_in = static_cast<uInt>(text.size());
   stream.next_out = reinterpret_cast<Bytef*>(out.data());

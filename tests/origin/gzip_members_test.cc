@@ -18,17 +18,7 @@ namespace {
 // A member whose deflate stream stores its bytes as they are: whatever the
 // text holds shows in the file, a member's magic included.
 std::string storedGzipOf(std::string_view text) {
-  z_stream stream{};
-  deflateInit2(&stream, 0, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, text.size()) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
+  return gzipOf(text, 0);
 }
 
 // A stored member of exactly `size` bytes, when there is one.
