@@ -43,9 +43,8 @@ struct Source {
   std::string text;
 };
 
-// The files of app/ and pack/ that say "manifest": those that read, check or
-// write one. (web/cabinet.schema.json is the declarations' output, which
-// Manifest.SchemaIsTheDeclarations holds it to.)
+// The files of app/ and pack/ that read, check or write a manifest. (web/cabinet.schema.json is the
+// declarations' output, which Manifest.SchemaIsTheDeclarations holds it to.)
 std::vector<Source> manifestSources() {
   std::vector<Source> sources;
   for (const char* top : {"app", "pack"}) {
@@ -55,7 +54,13 @@ std::vector<Source> manifestSources() {
           (extension != ".cc" && extension != ".h" && extension != ".py" && extension != ".in"))
         continue;
       std::string text = fileText(entry.path());
-      if (base::asciiLower(text).find("manifest") == std::string::npos) continue;
+      // C++ that includes a manifest header; the packer's Python that speaks
+      // of it. A file that only takes a value the reader gave (a window's
+      // size) is no reader of the manifest.
+      const bool cxx = extension == ".cc" || extension == ".h";
+      if (cxx ? text.find("#include \"manifest") == std::string::npos
+              : base::asciiLower(text).find("manifest") == std::string::npos)
+        continue;
       sources.push_back({fs::relative(entry.path(), kSource).string(), std::move(text)});
     }
   }
