@@ -21,9 +21,8 @@ constexpr long long kMaxWindowSide = 32767;
 // A release's date: YYYY-MM-DD with a month 01-12 and a day 01-31.
 constexpr std::string_view kDatePattern = "^[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])$";
 
-// GLib's matcher, not <regex>: GCC 12 warns inside <regex> in sanitizer
-// builds. Bytes, not UTF-8, and "$" only at the very end, as ECMAScript
-// matches the schema's patterns.
+// Bytes, not UTF-8, and "$" only at the very end, as ECMAScript matches the
+// schema's patterns.
 bool matchesWhole(std::string_view pattern, const std::string& text) {
   const glib::Handle<GRegex, g_regex_unref> regex(
       g_regex_new(std::string(pattern).c_str(),
