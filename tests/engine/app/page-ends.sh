@@ -26,14 +26,6 @@ wait_count() {  # TEXT N SECONDS: waits until TEXT starts N lines
   done
   return 1
 }
-fullscreen() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN; }
-wait_fullscreen() {  # WID yes|no
-  for _ in $(seq 100); do
-    if fullscreen "$1"; then [ "$2" = yes ] && return 0; else [ "$2" = no ] && return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 
 stamp='[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]T[0-9:.]*Z'
 reloaded="cabinet: the game's page ended (the web process crashed or was killed); loading the game again"

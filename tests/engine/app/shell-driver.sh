@@ -37,6 +37,16 @@ wait_window() {
   return 1
 }
 
+# Whether the window manager has window WID full screen; waiting for yes or no.
+fullscreen() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN; }
+wait_fullscreen() {  # WID yes|no
+  for _ in $(seq 100); do
+    if fullscreen "$1"; then [ "$2" = yes ] && return 0; else [ "$2" = no ] && return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
 end_shell() {
   wait "$pid"
   status=$?

@@ -25,14 +25,6 @@ pass() { echo "CABINET-TEST PASS $*"; }
 . "$(dirname "$0")/page-killer.sh"
 rm -rf "$pictures"; mkdir -p "$pictures"
 
-fullscreen() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN; }
-wait_fullscreen() {  # WID yes|no
-  for _ in $(seq 100); do
-    if fullscreen "$1"; then [ "$2" = yes ] && return 0; else [ "$2" = no ] && return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 # Two frames a moment apart: what the window shows once it has settled.
 picture() {  # NAME: saves PICTURES-DIR/NAME.png
   sleep 1.5

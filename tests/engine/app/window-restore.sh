@@ -9,7 +9,6 @@ command=()
 for arg in "$@"; do [ "$arg" = --windowed ] || command+=("$arg"); done
 . "$(dirname "$0")/shell-driver.sh"
 start_shell "${command[@]}"
-fullscreen() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN; }
 pressed=0
 while kill -0 "$pid" 2>/dev/null; do
   if [ "$(grep -c "^WINDOW F11" "$out")" -gt "$pressed" ]; then
