@@ -14,19 +14,6 @@ fail() { echo "CABINET-TEST FAIL $*"; }
 start_shell setsid "$@"
 
 declare -A seen=() groups=() names=()
-# Each live process as "pid start session group parent name".
-processes() {
-  local dir stat rest name
-  for dir in /proc/[0-9]*; do
-    read -r stat 2>/dev/null <"$dir/stat" || continue
-    name=${stat#*(}
-    name=${name%)*}
-    read -ra rest <<<"${stat##*) }"
-    [ "${rest[0]}" = Z ] && continue
-    # Fields after the name: state ppid pgrp session ... starttime (the 20th).
-    echo "${dir#/proc/} ${rest[19]} ${rest[3]} ${rest[2]} ${rest[1]} ${name// /_}"
-  done
-}
 session=""
 look() {
   local p start sid group parent name

@@ -54,22 +54,32 @@ end_shell() {
   rm -f "$out"
 }
 
-# Its descendants named WebKitWebProcess (the sandbox stands between them),
-# zombies left out.
-web_processes() {
-  local -A parent=()
-  local -a web=()
-  local dir stat name rest
+# Each live process as "pid start session group parent name", zombies left
+# out.
+processes() {
+  local dir stat rest name
   for dir in /proc/[0-9]*; do
     read -r stat 2>/dev/null <"$dir/stat" || continue
     name=${stat#*(}
     name=${name%)*}
     read -ra rest <<<"${stat##*) }"
     [ "${rest[0]}" = Z ] && continue
-    parent[${dir#/proc/}]=${rest[1]}
-    [ "$name" = WebKitWebProces ] && web+=("${dir#/proc/}")
+    # Fields after the name: state ppid pgrp session ... starttime (the 20th).
+    echo "${dir#/proc/} ${rest[19]} ${rest[3]} ${rest[2]} ${rest[1]} ${name// /_}"
   done
-  local p q depth
+}
+
+# Its descendants named WebKitWebProcess (the sandbox stands between them),
+# zombies left out.
+web_processes() {
+  local -A parent=()
+  local -a web=()
+  local p start session group up name
+  while read -r p start session group up name; do
+    parent[$p]=$up
+    [ "$name" = WebKitWebProces ] && web+=("$p")
+  done < <(processes)
+  local q depth
   for p in "${web[@]}"; do
     q=$p
     for depth in 1 2 3 4 5 6 7 8; do
