@@ -39,12 +39,10 @@ void GtkSceneWindow::fullscreenChanged(GObject*, GParamSpec*, gpointer data) {
     self->sizedToMonitor_ = false;
     gtk_window_set_default_size(self->window_.get(), self->width_, self->height_);
     // The window manager may put back the size the window had before full
-    // screen after this request (openbox does, now and then): while the
-    // window keeps the monitor's size it asks again, until a moment after the
-    // manifest's size came (however late a loaded machine lays it out), or for
-    // a while at most.
+    // screen after this request (openbox does, now and then): each layout of
+    // another size asks again, until a moment after the manifest's size came
+    // (however late a loaded machine lays it out), or for a while at most.
     self->restoreUntil_ = g_get_monotonic_time() + kRestoreLimit;
-    self->askAgainSoon();
   }
 }
 
@@ -61,35 +59,22 @@ void GtkSceneWindow::surfaceLaidOut(GdkSurface*, int width, int height, gpointer
   // large as the screen loses its title bar's height): asking again would
   // lay the window out for ever and never draw it.
   if (width != self->monitorWidth_ || height != self->monitorHeight_) return;
-  self->askAgainSoon();
-}
-
-// Not from within the layout, which a new size request would start over,
-// and a moment later: a loaded window manager may still be leaving full
-// screen and drop a request made at once, sending no new size after it.
-// Asked again while the window keeps the monitor's size, until the
-// manifest's comes or the time is up.
-void GtkSceneWindow::askAgainSoon() {
-  if (askAgainSource_) return;
-  askAgainSource_ = g_timeout_add(
+  // Not from within the layout, which a new size request would start over,
+  // and a moment later: a loaded window manager may still be leaving full
+  // screen and ignore a request made at once. Asked again while the
+  // monitor's size stays, until the manifest's comes or the time is up.
+  if (self->askAgainSource_) return;
+  self->askAgainSource_ = g_timeout_add(
       kAskAgainDelayMs,
       [](gpointer data) -> gboolean {
         auto* self = static_cast<GtkSceneWindow*>(data);
         self->askAgainSource_ = 0;
-        GtkWindow* window = self->window_.get();
-        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-        if (!surface || g_get_monotonic_time() > self->restoreUntil_ ||
-            gtk_window_is_fullscreen(window) ||
-            gdk_surface_get_width(surface) != self->monitorWidth_ ||
-            gdk_surface_get_height(surface) != self->monitorHeight_)
-          return G_SOURCE_REMOVE;
         // A different size first, so that the manifest's is a change GTK acts on.
-        gtk_window_set_default_size(window, self->monitorWidth_, self->monitorHeight_);
-        gtk_window_set_default_size(window, self->width_, self->height_);
-        self->askAgainSoon();
+        gtk_window_set_default_size(self->window_.get(), self->monitorWidth_, self->monitorHeight_);
+        gtk_window_set_default_size(self->window_.get(), self->width_, self->height_);
         return G_SOURCE_REMOVE;
       },
-      this);
+      self);
 }
 
 gboolean GtkSceneWindow::pageEntersFullscreen(WebKitWebView*, gpointer data) {

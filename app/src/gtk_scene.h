@@ -40,7 +40,6 @@ class GtkSceneWindow final : public Window {
   // Window managers keep a window of one fixed size out of full screen: it
   // becomes resizable while it fills the screen.
   void enterFullscreen();
-  void askAgainSoon();
 
   glib::ObjectPtr<GtkWindow> window_;
   std::shared_ptr<ViewController> root_;
